@@ -1,0 +1,61 @@
+// The bitmap info block: one little-endian buffer holding a 40-byte BITMAPINFOHEADER, the
+// colour table and the pixel rows, laid out exactly as they follow the file header in a BMP
+// file. The block describes itself: every accessor reads the header bytes at fixed offsets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+using ByteBuffer = std::vector<uint8_t>;
+using BitmapInfoBlock = ByteBuffer;
+
+// The eleven BITMAPINFOHEADER fields, in file order.
+struct InfoHeader {
+    uint32_t biSize = 40;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 1;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+
+constexpr int32_t kInfoHeaderBytes = 40;
+
+// Bytes of one pixel row of `bits` bits, rounded up to a multiple of 4.
+int32_t rowStride(int32_t bits);
+
+std::array<uint8_t, kInfoHeaderBytes> serializeInfoHeader(const InfoHeader& header);
+
+// The constant default colour table of depth 1, 4 or 8 (8, 64 or 1024 bytes of
+// blue, green, red, 0); empty for any other depth.
+std::span<const uint8_t> defaultColourTable(int32_t bitCount);
+
+// Replaces `block` with a freshly built block (zero pixel rows, default colour table at the
+// palette depths) and returns true. An unsupported bitCount returns false and leaves `block`
+// untouched. A size whose block would not fit in 32 bits leaves `block` empty (no block).
+bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoBlock& block);
+
+// Accessors; each answers 0 for an empty block.
+int32_t infoBitCount(const BitmapInfoBlock& block);
+int32_t colourEntryCount(const BitmapInfoBlock& block);
+int32_t colourTableBytes(const BitmapInfoBlock& block);
+int32_t colourTableOffset(const BitmapInfoBlock& block);
+int32_t pixelOffset(const BitmapInfoBlock& block);
+int32_t pixelStride(const BitmapInfoBlock& block);
+int32_t pixelHeight(const BitmapInfoBlock& block);
+int32_t pixelBytes(const BitmapInfoBlock& block);
+// biWidth, signed, from offset 4 (0 for an empty block).
+int32_t pixelWidth(const BitmapInfoBlock& block);
+
+// Little-endian field access shared by every byte layout of the program.
+void putLE16(uint8_t* at, uint16_t value);
+void putLE32(uint8_t* at, uint32_t value);
+uint16_t readLE16(const uint8_t* at);
+uint32_t readLE32(const uint8_t* at);
