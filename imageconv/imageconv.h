@@ -14,11 +14,16 @@ constexpr int kTargetFailed = -4;
 constexpr int kBadArguments = -7;
 
 // Baseline JFIF; quality 1 ... 100, smoothing 0 ... 100.
-int convertToJpeg(const std::string& source, const std::string& target, bool grayscale,
-                  int quality, bool optimize, int smoothing);
+int convertToJpeg(const std::string& source, const std::string& target, bool grayscale, int quality,
+                  bool optimize, int smoothing);
 // 24-bit BMP, bottom-up, no colour table.
 int convertToBmp(const std::string& source, const std::string& target);
 // 8-bit RGB PNG, Adam7; bitDepth must be 24.
 int convertToPng(const std::string& source, const std::string& target, int bitDepth);
+
+// Why the last conversion on this thread failed (the reader's reason, libjpeg's or libpng's
+// own message, or the failing file operation); empty after a success. For debugging only:
+// the result code is the interface.
+std::string lastError();
 
 } // namespace imageconv
