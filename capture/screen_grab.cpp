@@ -8,14 +8,18 @@
 int32_t displayBitCount() { return platform::currentDisplayBitCount(); }
 
 BmpImage makeBmpImage(const BitmapInfoBlock& block) {
-    BmpImage image(kFileHeaderBytes + block.size());
+    // Only the 14 header bytes are zeroed: the block is appended into reserved room, so a
+    // whole-desktop picture is written once instead of zeroed and then overwritten.
+    BmpImage image;
+    image.reserve(kFileHeaderBytes + block.size());
+    image.resize(kFileHeaderBytes);
     image[0] = 0x42; // "BM"
     image[1] = 0x4D;
-    putLE32(&image[2], static_cast<uint32_t>(image.size()));
+    putLE32(&image[2], static_cast<uint32_t>(kFileHeaderBytes + block.size()));
     // bytes 6 ... 9: the two reserved words stay 0
     putLE32(&image[10], static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes +
                                               colourTableBytes(block)));
-    std::copy(block.begin(), block.end(), image.begin() + kFileHeaderBytes);
+    image.insert(image.end(), block.begin(), block.end());
     return image;
 }
 
