@@ -1,5 +1,8 @@
 // The canvas 画板2: a backing image of the canvas's client size (white at first) from which
-// it repaints; pictures loaded from in-memory file bytes are drawn scaled into it.
+// it repaints; pictures loaded from in-memory file bytes are drawn scaled into it. Each
+// backend defines these directly (no shared semantics beyond what is said here); its
+// backing image follows the control's size (platform/common/backend.h,
+// applyControlGeometry).
 #pragma once
 
 #include <cstddef>

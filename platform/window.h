@@ -1,8 +1,10 @@
 // What the viewer needs of the window toolkit: the main window, its controls, scroll bars,
 // timers, the right-click menu, pending events and message boxes.
 //
-// Semantics both toolkits must share (clamping, stored scroll positions, timer phases, the
-// menu tree) are implemented once in platform/common/ on top of each backend's primitives.
+// platform/common/ defines all of these once, with the semantics every toolkit must share
+// (clamping, stored scroll positions, timer phases, the menu tree, the message box caption),
+// on top of each backend's raw primitives (platform/common/backend.h). Backends never define
+// them.
 #pragma once
 
 #include "platform/ids.h"

@@ -1,5 +1,6 @@
-// The core's handlers that a backend calls, one call per window message or toolkit event,
-// with plain values.
+// The core's handlers for the main window's events. platform/common calls them from the
+// event entry points that the backends call (platform/common/entry.h), once the window has
+// been built and until it is destroyed.
 #pragma once
 
 #include "platform/ids.h"
@@ -12,7 +13,7 @@ void onWindowCreated();
 void applyLayout();
 // Right mouse button pressed on 画板2 or 标签1 (only there).
 void showContextMenu();
-// An item of the pop-up was chosen; runs after the menu has closed.
+// An item of the pop-up was chosen; runs after the menu has closed and its opener returned.
 void onMenuItemChosen(platform::MenuItemId item);
 // A timer's periodic event.
 void onTimerTick(platform::Timer timer);
@@ -20,6 +21,6 @@ void onTimerTick(platform::Timer timer);
 void onCaptureHotkey(int32_t identifier, int32_t zero);
 // The main window is about to be destroyed.
 void releaseCaptureHotkey();
-// A user scroll changed a bar's stored position (raised by platform/common).
+// A user scroll changed a bar's stored position.
 void onHorizontalScroll();
 void onVerticalScroll();

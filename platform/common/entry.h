@@ -1,0 +1,72 @@
+// Where the program meets its event loop. A backend calls the start-up and the event
+// entry points below, one call per native event, with plain values; platform/common
+// applies the shared semantics and calls the core's handlers (viewer/events.h).
+#pragma once
+
+#include "platform/common/window_description.h"
+#include "platform/ids.h"
+
+#include <cstdint>
+
+namespace platform::common {
+
+// --- start-up, in the order the program needs: builds the window hidden (centred on the
+// primary screen from its outer size), takes the initial control, scroll bar, timer and
+// menu states from the description, delivers creation complete (onWindowCreated), moved
+// (no handler) and size changed (applyLayout), then shows the window.
+void openMainWindow(const WindowDescription& description);
+// The event loop, until the main window has been destroyed.
+int runEventLoop();
+
+// Whether the main window has been built and not yet destroyed: events reach the core
+// only then.
+bool mainWindowOpen();
+
+// --- events a backend reports
+// The main window's client area changed size (minimising and restoring included).
+void onClientSizeChanged();
+// The right mouse button was pressed on a control (only 画板2 and 标签1 open the menu).
+void onRightButtonPressed(Control c);
+// An item of the pop-up was chosen (after the menu closed and its opener returned).
+void onMenuCommand(MenuItemId item);
+
+enum class ScrollAction {
+    LineBack,    // arrow towards 0: one line step back
+    LineForward, // arrow away from 0
+    PageBack,    // the track between 0 and the thumb
+    PageForward,
+    ThumbMove, // the thumb dragged (or released) at `thumb`
+    ToStart,   // jump to 0
+    ToEnd,     // jump to the maximum
+};
+// The user scrolled a bar. The new position is the stored one moved by the step, or the
+// thumb's position, or the end, clamped into 0 ... maximum; only a changed position is
+// stored and raises onHorizontalScroll / onVerticalScroll. The thumb is shown again in
+// every case, so the native bar can never drift from the stored position.
+void onUserScroll(Control bar, ScrollAction action, int thumb = 0);
+
+// A native timer ticked (ignored once the timer has been stopped).
+void onNativeTimerTick(Timer t);
+// A registered hotkey was pressed: the feedback event of 标签1.
+void onHotkeyPressed(int32_t id);
+// The main window is about to be destroyed (the close box, the system menu, Alt+F4).
+void onMainWindowDestroying();
+
+// --- the semantics themselves, for the backends' and the tests' use
+constexpr int kMaxControlSize = 32627;
+constexpr int kMaxControlOffset = 32627;
+constexpr int kMaxScrollValue = 32767;
+constexpr int kScrollLineStep = 1;
+constexpr int kScrollPageStep = 10;
+constexpr const char* kMessageBoxCaption = "信息：";
+
+int clampControlSize(int size);
+int clampControlOffset(int offset);
+int clampScrollValue(int value);
+// The position a user scroll leads to, before the "changed?" test.
+int scrolledPosition(int stored, int maximum, ScrollAction action, int thumb);
+
+// The menu tree the program reads and writes (the backends build pop-ups from it).
+const MenuTree& menuTree();
+
+} // namespace platform::common

@@ -1,0 +1,38 @@
+// The global hotkey: identifiers are handed out here, so that every registration gets a new
+// non-zero one on every backend, and a press of a released or failed one goes nowhere.
+#include "platform/hotkey.h"
+
+#include "platform/common/backend.h"
+#include "platform/common/entry.h"
+#include "platform/common/state.h"
+#include "viewer/events.h"
+
+namespace platform {
+
+int32_t registerHotkey(uint32_t modifiers, uint32_t virtualKey) {
+    common::WindowState& s = common::windowState();
+    const int32_t id = s.nextHotkeyId++;
+    if (!backend::registerHotkey(id, modifiers, virtualKey))
+        return 0;
+    s.hotkeys.insert(id);
+    return id;
+}
+
+bool releaseHotkey(int32_t identifier) {
+    common::WindowState& s = common::windowState();
+    if (s.hotkeys.erase(identifier) == 0)
+        return false;
+    return backend::unregisterHotkey(identifier);
+}
+
+} // namespace platform
+
+namespace platform::common {
+
+void onHotkeyPressed(int32_t id) {
+    if (!mainWindowOpen() || !windowState().hotkeys.contains(id))
+        return;
+    onCaptureHotkey(id, 0);
+}
+
+} // namespace platform::common

@@ -1,0 +1,58 @@
+// Driving the program through the fake as the user and the system would: each action
+// becomes the event entry point a real backend would call.
+#include "platform/common/entry.h"
+#include "platform/fake/fake_internal.h"
+
+namespace fake {
+
+void advanceTime(int64_t milliseconds) {
+    WindowState& w = window();
+    const int64_t end = w.now + milliseconds;
+    for (;;) {
+        int due = -1;
+        for (int t = 0; t < platform::kTimerCount; ++t) {
+            const TimerView& v = w.timers[t];
+            if (v.periodMs > 0 && v.nextTickAt <= end &&
+                (due < 0 || v.nextTickAt < w.timers[due].nextTickAt))
+                due = t;
+        }
+        if (due < 0)
+            break;
+        TimerView& v = w.timers[due];
+        w.now = v.nextTickAt;
+        v.nextTickAt += v.periodMs;
+        platform::common::onNativeTimerTick(static_cast<platform::Timer>(due));
+        dispatchPending();
+    }
+    w.now = end;
+}
+
+void resizeClient(int width, int height) {
+    window().client = {width, height};
+    platform::common::onClientSizeChanged();
+}
+
+void rightClick(platform::Control c) {
+    platform::common::onRightButtonPressed(c);
+}
+
+void userScroll(platform::Control bar, platform::common::ScrollAction action, int thumb) {
+    platform::common::onUserScroll(bar, action, thumb);
+}
+
+void pressHotkey(uint32_t virtualKey) {
+    int32_t pressed = 0;
+    for (const auto& [id, key] : window().hotkeys)
+        if (key == virtualKey)
+            pressed = id;
+    if (pressed != 0)
+        platform::common::onHotkeyPressed(pressed);
+}
+
+void closeWindow() {
+    platform::common::onMainWindowDestroying();
+    window().created = false;
+    window().shown = false;
+}
+
+} // namespace fake

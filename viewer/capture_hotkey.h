@@ -1,0 +1,25 @@
+// The capture hotkey: Ctrl+Alt+J, else Ctrl+Alt+L, registered at start-up; each press hides
+// the window, grabs the selection without the window in the way, and shows it again.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kKeyJ = 74; // virtual-key codes
+inline constexpr uint32_t kKeyL = 76;
+
+inline constexpr const char* kTitleWithHotkeyL =
+    "Quenvale - 多显示器截屏  同时按下 CTRL + ALT + L 截图";
+inline constexpr const char* kHintWithHotkeyL =
+    "点击右键打开操作菜单\r\n按CTRL + ALT + L 可以隐藏窗口并截屏";
+inline constexpr const char* kHotkeyFailedMessage = "快捷键注册失败,无法快捷截图";
+inline constexpr const char* kTitleWithoutHotkey = "Quenvale - 多显示器截屏";
+
+// The registration's identifier: non-zero while a hotkey is registered, 0 when both
+// registrations failed.
+extern int32_t hotkeyId;
+
+void registerCaptureHotkey();
+// The feedback event of 标签1; both arguments are ignored: every registered hotkey runs
+// the same capture sequence.
+void onCaptureHotkey(int32_t identifier, int32_t zero);
+void releaseCaptureHotkey();
