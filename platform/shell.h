@@ -13,8 +13,9 @@ namespace platform {
 // cannot be named.
 std::string temporaryFolder();
 
-// Creates the file or truncates an existing one, writes the bytes, closes it. A symbolic
-// link in the file's place is never followed. True on success.
+// Creates the file or truncates an existing one, writes the bytes, closes it; the file is
+// not shared while it is open. A symbolic link in the file's place is never followed. True
+// on success.
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Opens the address in the user's default web browser; failures are not reported.
@@ -25,8 +26,9 @@ struct SaveDialogSettings {
     int filterIndex = 1;          // the entry selected when it opens, from 1
     std::string defaultExtension; // ".jpg"
     std::string fileName;         // initial full path; the chosen path after OK
-    bool overwritePrompt = true;
-    bool pathMustExist = true;
+    bool overwritePrompt = true;  // ask before replacing an existing file
+    bool pathMustExist = true;    // the chosen folder must exist
+    bool hideReadOnly = true;     // no read-only check box
 };
 
 // Shows the save dialog modally. True when closed with OK (settings.fileName then holds the
