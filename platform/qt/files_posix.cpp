@@ -1,0 +1,129 @@
+// The temporary folder and whole-file writes of platform/shell.h on POSIX. The intermediate
+// file of every save has a fixed name, so its folder must be one no other user can place
+// anything in: a shared /tmp would let another user put a symbolic link there first and
+// have the program overwrite a file of its choosing.
+#include "platform/shell.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now; false when the data could not be written out.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string withSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// A real folder (no symbolic link) of this user that nobody else can enter.
+bool isPrivateFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string environmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return {};
+    return value;
+}
+
+std::string homeFolder() {
+    std::string home = environmentPath("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* user = ::getpwuid(::geteuid());
+        user && user->pw_dir && user->pw_dir[0] == '/')
+        return user->pw_dir;
+    return {};
+}
+
+// `path`, made with mode 0700 unless it exists; then it must be a private folder of ours.
+// A folder of ours that others may enter (made by hand, say) is closed to them first.
+bool ensurePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
+        return false;
+    return isPrivateFolder(path);
+}
+
+} // namespace
+
+std::string temporaryFolder() {
+    // The session's runtime folder, when it is what the base directory rules promise.
+    const std::string runtime = environmentPath("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && isPrivateFolder(runtime))
+        return withSeparator(runtime);
+
+    // Else a folder of our own in the user's cache.
+    std::string cache = environmentPath("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        const std::string home = homeFolder();
+        if (home.empty())
+            return {};
+        cache = home + "/.cache";
+    }
+    // The cache itself may be missing on a fresh account; it is the user's own.
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    const std::string folder = withSeparator(cache) + "quenvale";
+    if (!ensurePrivateFolder(folder))
+        return {};
+    return withSeparator(folder);
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // O_NOFOLLOW: a symbolic link in the file's place is refused, never written through.
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        return false;
+    const uint8_t* next = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file.get(), next, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+    return file.close();
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+// The hotkey primitives of platform/common/backend.h: X key grabs on the root window
+// (platform/x11/hotkey_x11.cpp), and a filter on Qt's stream of X events that turns each
+// press of a grabbed combination into the program's hotkey event at once, inside whatever
+// event loop is running (the main one, a menu's, a message box's, the save dialog's).
+#include "platform/common/backend.h"
+#include "platform/common/entry.h"
+#include "platform/x11/hotkey_x11.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
+#include <memory>
+#include <set>
+
+namespace platform::backend {
+
+namespace {
+
+class HotkeyFilter final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The top bit marks events another client sent; a hotkey comes from the server.
+        if (event->response_type != XCB_KEY_PRESS)
+            return false;
+        const int32_t id =
+            x11::hotkeyOfKeyPress(*reinterpret_cast<const xcb_key_press_event_t*>(event));
+        if (id == 0)
+            return false;
+        common::onHotkeyPressed(id);
+        return true;
+    }
+};
+
+// The filter is installed while some hotkey is registered.
+struct Hotkeys {
+    std::set<int32_t> registered;
+    std::unique_ptr<HotkeyFilter> filter;
+
+    ~Hotkeys() {
+        if (filter && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(filter.get());
+    }
+};
+
+Hotkeys& hotkeys() {
+    static Hotkeys h;
+    return h;
+}
+
+} // namespace
+
+bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
+    if (!x11::grabHotkey(id, modifiers, virtualKey))
+        return false;
+    Hotkeys& h = hotkeys();
+    h.registered.insert(id);
+    if (!h.filter) {
+        h.filter = std::make_unique<HotkeyFilter>();
+        QCoreApplication::instance()->installNativeEventFilter(h.filter.get());
+    }
+    return true;
+}
+
+bool unregisterHotkey(int32_t id) {
+    Hotkeys& h = hotkeys();
+    const bool released = x11::ungrabHotkey(id);
+    h.registered.erase(id);
+    if (h.registered.empty() && h.filter) {
+        QCoreApplication::instance()->removeNativeEventFilter(h.filter.get());
+        h.filter.reset();
+    }
+    return released;
+}
+
+} // namespace platform::backend

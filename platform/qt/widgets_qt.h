@@ -1,0 +1,103 @@
+// The Qt widgets of the main window: the window itself, the canvas with its backing image,
+// the hint label, the two scroll bars and the corner box. Each turns its native events into
+// one call of platform/common/entry.h with plain values and holds no state of the program.
+#pragma once
+
+#include "platform/common/entry.h"
+#include "platform/ids.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace platform::qt {
+
+// The top-level window. Its geometry is the client area; the frame is the window manager's.
+class MainWindow final : public QWidget {
+public:
+    MainWindow();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// 画板2: paints from a backing image of exactly its own size, which keeps what was drawn.
+class CanvasWidget final : public QWidget {
+public:
+    explicit CanvasWidget(QWidget* parent);
+
+    QImage& backing() { return backing_; }
+    // Gives the backing image the new size at once: what was drawn stays at the top-left,
+    // new parts are white; 0 x 0 discards it.
+    void resizeBacking(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QImage backing_;
+};
+
+// 标签1.
+class HintLabel final : public QLabel {
+public:
+    explicit HintLabel(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// 横向滚动条1 / 纵向滚动条1. It never keeps a position of its own: each user action goes to
+// platform/common, which shows the authoritative thumb again through showScrollBar.
+class ScrollBar final : public QScrollBar {
+public:
+    ScrollBar(Control bar, QWidget* parent);
+
+    // The range 0 ... maximum and the thumb, without raising any signal.
+    void showRange(int maximum, int thumb);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void onAction(int action);
+
+    Control bar_;
+};
+
+// 图片框1: a plain button-face square between the two bars.
+class PictureBox final : public QWidget {
+public:
+    explicit PictureBox(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The widgets of the open main window; every pointer is null before createMainWindow and
+// after the window has been destroyed.
+struct MainWidgets {
+    MainWindow* window = nullptr;
+    CanvasWidget* canvas = nullptr;
+    HintLabel* label = nullptr;
+    ScrollBar* horizontal = nullptr;
+    ScrollBar* vertical = nullptr;
+    PictureBox* pictureBox = nullptr;
+
+    QWidget* widget(Control c) const;
+};
+
+const MainWidgets& mainWidgets();
+
+// Destroys the main window and everything it owns (run when the event loop has ended).
+void destroyMainWindow();
+
+// Everything of the toolkit the backend still holds, the main window and the timers;
+// released before the application object goes.
+void releaseToolkit();
+
+} // namespace platform::qt

@@ -1,0 +1,126 @@
+// The temporary folder must be private to the user (the intermediate file has a fixed name
+// that another user could otherwise prepare as a symbolic link), and whole-file writes must
+// never follow a symbolic link.
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or unsets an environment variable for one test and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TemporaryFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenvale-files-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    static unsigned mode(const std::string& p) {
+        struct stat s {};
+        return stat(p.c_str(), &s) == 0 ? s.st_mode & 0777 : 07777;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(TemporaryFolder, UsesAPrivateRuntimeFolder) {
+    fs::create_directory(path("runtime"));
+    chmod(path("runtime").c_str(), 0700);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", path("runtime"));
+    EXPECT_EQ(platform::temporaryFolder(), path("runtime") + "/");
+}
+
+TEST_F(TemporaryFolder, PassesOverRuntimeFoldersOthersCouldUse) {
+    // Open to others, a symbolic link, missing, relative: each falls back to the cache.
+    fs::create_directory(path("open"));
+    chmod(path("open").c_str(), 0755);
+    fs::create_directory(path("real"));
+    chmod(path("real").c_str(), 0700);
+    fs::create_directory_symlink(path("real"), path("link"));
+    ScopedEnvironment cache("XDG_CACHE_HOME", path("cache"));
+    for (const std::string& runtime :
+         {path("open"), path("link"), path("missing"), std::string("relative/dir")}) {
+        ScopedEnvironment env("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(platform::temporaryFolder(), path("cache") + "/quenvale/") << runtime;
+    }
+    EXPECT_EQ(mode(path("cache/quenvale")), 0700u);
+}
+
+TEST_F(TemporaryFolder, MakesItsCacheFolderPrivate) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnvironment cache("XDG_CACHE_HOME", std::nullopt);
+    ScopedEnvironment home("HOME", path("home"));
+    fs::create_directory(path("home"));
+    // ~/.cache is missing: it is made; an existing quenvale folder open to others is closed.
+    EXPECT_EQ(platform::temporaryFolder(), path("home") + "/.cache/quenvale/");
+    EXPECT_EQ(mode(path("home/.cache/quenvale")), 0700u);
+    chmod(path("home/.cache/quenvale").c_str(), 0777);
+    EXPECT_EQ(platform::temporaryFolder(), path("home") + "/.cache/quenvale/");
+    EXPECT_EQ(mode(path("home/.cache/quenvale")), 0700u);
+}
+
+TEST_F(TemporaryFolder, RefusesACacheFolderThatIsALink) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnvironment cache("XDG_CACHE_HOME", path("cache"));
+    fs::create_directory(path("cache"));
+    fs::create_directory(path("elsewhere"));
+    fs::create_directory_symlink(path("elsewhere"), path("cache/quenvale"));
+    EXPECT_EQ(platform::temporaryFolder(), "");
+}
+
+TEST_F(TemporaryFolder, WritesWholeFilesAndNeverThroughALink) {
+    const std::string file = path("file.bmp");
+    ASSERT_TRUE(platform::writeWholeFile(file, {1, 2, 3, 4, 5}));
+    // A shorter write truncates: nothing of the old content stays behind.
+    ASSERT_TRUE(platform::writeWholeFile(file, {9}));
+    EXPECT_EQ(fs::file_size(file), 1u);
+
+    std::ofstream(path("victim")) << "keep";
+    fs::create_symlink(path("victim"), path("trap.bmp"));
+    EXPECT_FALSE(platform::writeWholeFile(path("trap.bmp"), {1, 2, 3}));
+    std::ifstream victim(path("victim"));
+    std::string content;
+    victim >> content;
+    EXPECT_EQ(content, "keep");
+
+    EXPECT_FALSE(platform::writeWholeFile(path("missing/file.bmp"), {1}));
+}
+
+} // namespace
