@@ -14,7 +14,9 @@ void putLE32(uint8_t* at, uint32_t value) {
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint16_t readLE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+uint16_t readLE16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
 
 uint32_t readLE32(const uint8_t* at) {
     return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) |
@@ -77,13 +79,12 @@ constexpr std::array<uint8_t, 64> makeTable4() {
 }
 
 // The twenty static colours of the system palette: entries 0-9 and 246-255.
-constexpr Rgb kStaticLow[10] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
-                                {0, 0, 128},   {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+constexpr Rgb kStaticLow[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                 {192, 220, 192}, {166, 202, 240}};
-constexpr Rgb kStaticHigh[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                 {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                 {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
-                                 {255, 255, 255}};
+constexpr Rgb kStaticHigh[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+                                 {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+                                 {0, 255, 255},   {255, 255, 255}};
 
 constexpr std::array<uint8_t, 1024> makeTable8() {
     std::array<uint8_t, 1024> t{};
@@ -147,8 +148,8 @@ bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoB
     const int64_t stride = ((rowBits + 31) >> 5) << 2;
     const int64_t n = int64_t(entries) * 4 + stride * int64_t(height);
     constexpr int64_t kLimit = std::numeric_limits<int32_t>::max() - 64;
-    if (rowBits > std::numeric_limits<int32_t>::max() || rowBits < std::numeric_limits<int32_t>::min() ||
-        n > kLimit) {
+    if (rowBits > std::numeric_limits<int32_t>::max() ||
+        rowBits < std::numeric_limits<int32_t>::min() || n > kLimit) {
         block.clear();
         block.shrink_to_fit();
         return true;
@@ -188,7 +189,9 @@ int32_t colourEntryCount(const BitmapInfoBlock& block) {
     }
 }
 
-int32_t colourTableBytes(const BitmapInfoBlock& block) { return 4 * colourEntryCount(block); }
+int32_t colourTableBytes(const BitmapInfoBlock& block) {
+    return 4 * colourEntryCount(block);
+}
 
 int32_t colourTableOffset(const BitmapInfoBlock& block) {
     if (block.size() < kInfoHeaderBytes)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-int32_t displayBitCount() { return platform::currentDisplayBitCount(); }
+int32_t displayBitCount() {
+    return platform::currentDisplayBitCount();
+}
 
 BmpImage makeBmpImage(const BitmapInfoBlock& block) {
     // Only the 14 header bytes are zeroed: the block is appended into reserved room, so a
@@ -17,8 +19,8 @@ BmpImage makeBmpImage(const BitmapInfoBlock& block) {
     image[1] = 0x4D;
     putLE32(&image[2], static_cast<uint32_t>(kFileHeaderBytes + block.size()));
     // bytes 6 ... 9: the two reserved words stay 0
-    putLE32(&image[10], static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes +
-                                              colourTableBytes(block)));
+    putLE32(&image[10],
+            static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes + colourTableBytes(block)));
     image.insert(image.end(), block.begin(), block.end());
     return image;
 }

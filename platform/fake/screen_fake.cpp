@@ -8,8 +8,8 @@ namespace fake {
 uint32_t screenPointColour(int32_t x, int32_t y) {
     const uint32_t r = static_cast<uint32_t>(x) & 0xFF;
     const uint32_t g = static_cast<uint32_t>(y) & 0xFF;
-    const uint32_t b = (((static_cast<uint32_t>(x) >> 8) & 0xF) << 4) |
-                       ((static_cast<uint32_t>(y) >> 8) & 0xF);
+    const uint32_t b =
+        (((static_cast<uint32_t>(x) >> 8) & 0xF) << 4) | ((static_cast<uint32_t>(y) >> 8) & 0xF);
     return (r << 16) | (g << 8) | b;
 }
 

@@ -50,27 +50,27 @@ uint8_t widen(uint32_t word, uint32_t mask) {
 
 } // namespace
 
-BmpFixture makeBmp(const BmpSpec& spec) {
+BmpFixture makeBmp(const BmpLayout& layout) {
     BmpFixture out;
-    out.width = spec.width;
-    out.height = spec.height < 0 ? -spec.height : spec.height;
-    const bool topDown = spec.height < 0;
+    out.width = layout.width;
+    out.height = layout.height < 0 ? -layout.height : layout.height;
+    const bool topDown = layout.height < 0;
     const uint32_t w = uint32_t(out.width), h = uint32_t(out.height);
 
-    const bool palette = spec.bitCount <= 8;
+    const bool palette = layout.bitCount <= 8;
     const uint32_t entries =
-        palette ? (spec.coloursUsed != 0 ? spec.coloursUsed : 1u << spec.bitCount) : 0;
-    std::array<uint32_t, 3> masks = spec.masks;
-    if (spec.compression != kBiBitfields) {
-        if (spec.bitCount == 16)
+        palette ? (layout.coloursUsed != 0 ? layout.coloursUsed : 1u << layout.bitCount) : 0;
+    std::array<uint32_t, 3> masks = layout.masks;
+    if (layout.compression != kBiBitfields) {
+        if (layout.bitCount == 16)
             masks = {0x7C00, 0x03E0, 0x001F};
-        else if (spec.bitCount == 32)
+        else if (layout.bitCount == 32)
             masks = {0xFF0000, 0x00FF00, 0x0000FF};
     }
-    const size_t maskBytes = spec.compression == kBiBitfields && spec.infoBytes == 40 ? 12 : 0;
-    const size_t tableAt = 14 + spec.infoBytes + maskBytes;
+    const size_t maskBytes = layout.compression == kBiBitfields && layout.infoBytes == 40 ? 12 : 0;
+    const size_t tableAt = 14 + layout.infoBytes + maskBytes;
     out.pixelOffset = tableAt + size_t(entries) * 4;
-    const size_t stride = (size_t(w) * spec.bitCount + 31) / 32 * 4;
+    const size_t stride = (size_t(w) * layout.bitCount + 31) / 32 * 4;
     out.file.assign(out.pixelOffset + stride * h, 0);
     std::vector<uint8_t>& f = out.file;
 
@@ -78,14 +78,14 @@ BmpFixture makeBmp(const BmpSpec& spec) {
     f[1] = 'M';
     putLE32(f, 2, static_cast<uint32_t>(f.size()));
     putLE32(f, kOffBits, static_cast<uint32_t>(out.pixelOffset));
-    putLE32(f, kInfoSize, spec.infoBytes);
-    putLE32(f, kWidth, static_cast<uint32_t>(spec.width));
-    putLE32(f, kHeight, static_cast<uint32_t>(spec.height));
+    putLE32(f, kInfoSize, layout.infoBytes);
+    putLE32(f, kWidth, static_cast<uint32_t>(layout.width));
+    putLE32(f, kHeight, static_cast<uint32_t>(layout.height));
     putLE16(f, kPlanes, 1);
-    putLE16(f, kBitCount, spec.bitCount);
-    putLE32(f, kCompression, spec.compression);
-    putLE32(f, kColoursUsed, spec.coloursUsed);
-    if (spec.compression == kBiBitfields)
+    putLE16(f, kBitCount, layout.bitCount);
+    putLE32(f, kCompression, layout.compression);
+    putLE32(f, kColoursUsed, layout.coloursUsed);
+    if (layout.compression == kBiBitfields)
         for (size_t i = 0; i < 3; ++i)
             putLE32(f, 54 + 4 * i, masks[i]);
     for (uint32_t i = 0; i < entries; ++i) {
@@ -100,7 +100,7 @@ BmpFixture makeBmp(const BmpSpec& spec) {
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t storedRow = topDown ? y : h - 1 - y;
         uint8_t* row = &f[out.pixelOffset + stride * storedRow];
-        const size_t used = (size_t(w) * spec.bitCount + 7) / 8;
+        const size_t used = (size_t(w) * layout.bitCount + 7) / 8;
         for (size_t i = used; i < stride; ++i)
             row[i] = 0xEE; // padding, ignored
         for (uint32_t x = 0; x < w; ++x) {
@@ -109,10 +109,10 @@ BmpFixture makeBmp(const BmpSpec& spec) {
             if (palette) {
                 const uint32_t index = (x * 3 + y * 5 + x * y) % entries;
                 expected = paletteEntry(index);
-                const uint32_t perByte = 8u / spec.bitCount;
-                const uint32_t shift = 8 - spec.bitCount * (x % perByte + 1);
+                const uint32_t perByte = 8u / layout.bitCount;
+                const uint32_t shift = 8 - layout.bitCount * (x % perByte + 1);
                 row[x / perByte] = static_cast<uint8_t>(row[x / perByte] | index << shift);
-            } else if (spec.bitCount == 24) {
+            } else if (layout.bitCount == 24) {
                 expected = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                             static_cast<uint8_t>(word >> 16)};
                 row[3 * x + 0] = expected.b;
@@ -120,13 +120,13 @@ BmpFixture makeBmp(const BmpSpec& spec) {
                 row[3 * x + 2] = expected.r;
             } else {
                 expected = {widen(word, masks[0]), widen(word, masks[1]), widen(word, masks[2])};
-                for (uint32_t i = 0; i < spec.bitCount / 8u; ++i)
-                    row[spec.bitCount / 8u * x + i] = static_cast<uint8_t>(word >> (8 * i));
+                for (uint32_t i = 0; i < layout.bitCount / 8u; ++i)
+                    row[layout.bitCount / 8u * x + i] = static_cast<uint8_t>(word >> (8 * i));
             }
         }
         // The bits after the last pixel of a palette row: ones, which in a short table are
         // indices beyond it. A reader must not look at them.
-        const size_t rowBits = size_t(w) * spec.bitCount;
+        const size_t rowBits = size_t(w) * layout.bitCount;
         if (palette && rowBits % 8 != 0)
             row[used - 1] = static_cast<uint8_t>(row[used - 1] | ((1u << (8 - rowBits % 8)) - 1));
     }

@@ -30,7 +30,7 @@ constexpr size_t kBitCount = 28;
 constexpr size_t kCompression = 30;
 constexpr size_t kColoursUsed = 46;
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 13;
     int32_t height = 5; // negative: rows stored top-down
     uint16_t bitCount = 24;
@@ -51,7 +51,7 @@ struct BmpFixture {
 // Builds the file. Pixel values follow a fixed pattern that uses every table entry, every
 // mask bit and the bits a reader must ignore (the spare bit of 5-5-5 words, the fourth byte
 // of 32-bit pixels, row padding), each set to non-zero values.
-BmpFixture makeBmp(const BmpSpec& spec);
+BmpFixture makeBmp(const BmpLayout& layout);
 
 // A plain 24-bit bottom-up BMP of the given top-down pixels: what the program's canvas
 // hands to the converter.

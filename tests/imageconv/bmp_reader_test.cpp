@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using fixture::BmpSpec;
+using fixture::BmpLayout;
 using fixture::kBiBitfields;
 using fixture::kBiRgb;
 using fixture::Rgb;
@@ -17,7 +17,7 @@ namespace {
 
 struct Variant {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
 };
 
 // Each variant is also run with its rows stored top-down.
@@ -68,10 +68,10 @@ TEST(BmpReader, DecodesEveryDepthOrientationAndTableVariant) {
     for (const Variant& v : kAccepted) {
         for (const bool topDown : {false, true}) {
             SCOPED_TRACE(std::string(v.name) + (topDown ? ", top-down" : ", bottom-up"));
-            BmpSpec spec = v.spec;
+            BmpLayout layout = v.layout;
             if (topDown)
-                spec.height = -spec.height;
-            expectDecodes(fixture::makeBmp(spec));
+                layout.height = -layout.height;
+            expectDecodes(fixture::makeBmp(layout));
         }
     }
 }
@@ -89,8 +89,8 @@ TEST(BmpReader, AcceptsALastRowWithoutItsPadding) {
 
 // 5-bit channel values must spread over the whole 0...255 range: 31 is white, not 248.
 TEST(BmpReader, WidensFiveBitChannelsToFullRange) {
-    BmpSpec spec{2, 1, 16, kBiRgb, 40, 0, {}};
-    fixture::BmpFixture f = fixture::makeBmp(spec);
+    BmpLayout layout{2, 1, 16, kBiRgb, 40, 0, {}};
+    fixture::BmpFixture f = fixture::makeBmp(layout);
     fixture::putLE16(f.file, f.pixelOffset, 0x7FFF);     // white
     fixture::putLE16(f.file, f.pixelOffset + 2, 0x0421); // 1,1,1
     imageconv::BgrImage image;

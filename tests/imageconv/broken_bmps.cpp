@@ -6,19 +6,19 @@
 namespace fixture {
 namespace {
 
-std::vector<uint8_t> changed(const BmpSpec& spec,
+std::vector<uint8_t> changed(const BmpLayout& layout,
                              const std::function<void(std::vector<uint8_t>&)>& change) {
-    std::vector<uint8_t> file = makeBmp(spec).file;
+    std::vector<uint8_t> file = makeBmp(layout).file;
     change(file);
     return file;
 }
 
 using Bytes = std::vector<uint8_t>;
 
-const BmpSpec k24{16, 6, 24, kBiRgb, 40, 0, {}}; // 48-byte rows: no padding at the end
-const BmpSpec k8{13, 5, 8, kBiRgb, 40, 0, {}};
-const BmpSpec k4{13, 5, 4, kBiRgb, 40, 0, {}};
-const BmpSpec k16{13, 5, 16, kBiBitfields, 40, 0, {0xF800, 0x07E0, 0x001F}};
+const BmpLayout k24{16, 6, 24, kBiRgb, 40, 0, {}}; // 48-byte rows: no padding at the end
+const BmpLayout k8{13, 5, 8, kBiRgb, 40, 0, {}};
+const BmpLayout k4{13, 5, 4, kBiRgb, 40, 0, {}};
+const BmpLayout k16{13, 5, 16, kBiBitfields, 40, 0, {0xF800, 0x07E0, 0x001F}};
 
 } // namespace
 
