@@ -124,6 +124,10 @@ int32_t entriesForDepth(int32_t bitCount) {
 
 } // namespace
 
+bool isSupportedBitCount(int32_t bitCount) {
+    return entriesForDepth(bitCount) >= 0;
+}
+
 std::span<const uint8_t> defaultColourTable(int32_t bitCount) {
     switch (bitCount) {
     case 1:

@@ -28,6 +28,9 @@ struct InfoHeader {
 
 constexpr int32_t kInfoHeaderBytes = 40;
 
+// The depths a block can have: 1, 4, 8, 16, 24 or 32 bits per pixel.
+bool isSupportedBitCount(int32_t bitCount);
+
 // Bytes of one pixel row of `bits` bits, rounded up to a multiple of 4.
 int32_t rowStride(int32_t bits);
 

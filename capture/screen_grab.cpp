@@ -27,26 +27,12 @@ BmpImage makeBmpImage(const BitmapInfoBlock& block) {
 
 namespace {
 
-bool isSupportedDepth(int32_t bitCount) {
-    switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The common path of both grabs: the area of `width` x `height` whose top-left corner is
 // the virtual-screen point (left, top).
 ByteBuffer grabArea(int32_t left, int32_t top, int32_t width, int32_t height, int32_t bitCount) {
     if (bitCount == 0)
         bitCount = displayBitCount();
-    if (!isSupportedDepth(bitCount))
+    if (!isSupportedBitCount(bitCount))
         return ByteBuffer{0x00};
 
     BitmapInfoBlock block;

@@ -224,17 +224,8 @@ bool readSourceFormat(const x11::Display& d, SourceFormat& f) {
     f.scanlinePad = format->scanline_pad;
     f.msbByteOrder = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     f.msbBitOrder = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    switch (f.bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!isSupportedBitCount(f.bitsPerPixel))
         return false;
-    }
     if (f.scanlinePad <= 0 || f.scanlinePad % 8 != 0)
         return false;
     if (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
@@ -627,17 +618,8 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
     if (width <= 0 || height <= 0 || stride <= 0 ||
         block.size() < size_t(offset) + size_t(stride) * size_t(height))
         return false;
-    switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!isSupportedBitCount(bitCount))
         return false;
-    }
 
     const x11::Display d = x11::display();
     if (!d.connection)
