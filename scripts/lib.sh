@@ -12,10 +12,12 @@ qv_sudo() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs every package of scripts/packages.txt that is not installed yet.
+# qv_install_packages [LIST...]: installs every package of the lists (one package per line,
+# # for comments; scripts/packages.txt when none is given) that is not installed yet.
 qv_install_packages() {
     local wanted=() missing=()
-    mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$QV_ROOT/scripts/packages.txt")
+    [ $# -gt 0 ] || set -- "$QV_ROOT/scripts/packages.txt"
+    mapfile -t wanted < <(cat "$@" | grep -v -E '^\s*(#|$)')
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
