@@ -35,6 +35,11 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The fastest round: on a machine shared with other work, the figure least disturbed by it.
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 // The reference: one xcb_shm_get_image of the area into a segment attached beforehand, on
 // a connection of its own. Nothing is converted or copied afterwards.
 class BareShm {
@@ -135,7 +140,10 @@ int main(int argc, char** argv) {
         // Interleaved, so that both see the same machine load.
         grab.push_back(millisecondsOf([&] { bytes = grabDesktop().size(); }));
         shm.push_back(millisecondsOf([&] { bare.grab(); }));
-        // The grab's three stages, one at a time.
+        // The parts a grab's time can be told apart into, one at a time: a zeroed block, the
+        // copy of the screen into it, and a file header put in front of a copy of it. The
+        // grab itself now does only the middle one, straight into its unzeroed BMP file;
+        // the other two show what the passes it no longer makes would cost.
         BitmapInfoBlock block;
         build.push_back(
             millisecondsOf([&] { buildInfoBlock(width, height, displayBitCount(), block); }));
@@ -157,5 +165,10 @@ int main(int argc, char** argv) {
     std::printf("    makeBmpImage         %8.3f ms\n", median(assemble));
     std::printf("  plain GetImage         %8.3f ms (for a display without MIT-SHM)\n",
                 median(plain));
+    const double gMin = fastest(grab), sMin = fastest(shm);
+    std::printf("  fastest rounds:\n");
+    std::printf("    grabDesktop          %8.3f ms\n", gMin);
+    std::printf("    bare SHM get-image   %8.3f ms\n", sMin);
+    std::printf("    ratio                %8.2f\n", sMin > 0 ? gMin / sMin : 0.0);
     return 0;
 }

@@ -141,46 +141,69 @@ std::span<const uint8_t> defaultColourTable(int32_t bitCount) {
     }
 }
 
-bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoBlock& block) {
-    const int32_t entries = entriesForDepth(bitCount);
-    if (entries < 0)
-        return false;
+namespace {
 
-    // The byte count is worked out in 64 bits: a block whose size or whose row arithmetic
-    // would not fit in 32 bits is no block at all, never a wrapped-around small one.
+// The bytes of a block after its 40-byte header (colour table and pixel rows), worked out
+// in 64 bits: a block whose size or whose row arithmetic would not fit in 32 bits is no
+// block at all, never a wrapped-around small one (-1 then).
+int64_t bytesAfterHeader(int32_t width, int32_t height, int32_t entries, int32_t bitCount) {
     const int64_t rowBits = int64_t(width) * bitCount;
     const int64_t stride = ((rowBits + 31) >> 5) << 2;
     const int64_t n = int64_t(entries) * 4 + stride * int64_t(height);
     constexpr int64_t kLimit = std::numeric_limits<int32_t>::max() - 64;
     if (rowBits > std::numeric_limits<int32_t>::max() ||
-        rowBits < std::numeric_limits<int32_t>::min() || n > kLimit) {
-        block.clear();
-        block.shrink_to_fit();
-        return true;
-    }
+        rowBits < std::numeric_limits<int32_t>::min() || n > kLimit)
+        return -1;
+    return std::max<int64_t>(n, 0);
+}
 
+} // namespace
+
+void writeInfoBlockHead(int32_t width, int32_t height, int32_t bitCount, std::span<uint8_t> out) {
+    if (out.size() < size_t(kInfoHeaderBytes))
+        return;
     InfoHeader header;
     header.biWidth = width;
     header.biHeight = height;
     header.biBitCount = static_cast<uint16_t>(bitCount);
     const auto headerBytes = serializeInfoHeader(header);
-
-    BitmapInfoBlock fresh(kInfoHeaderBytes + static_cast<size_t>(std::max<int64_t>(n, 0)), 0);
-    std::copy(headerBytes.begin(), headerBytes.end(), fresh.begin());
+    std::copy(headerBytes.begin(), headerBytes.end(), out.begin());
     const auto table = defaultColourTable(bitCount);
-    if (!table.empty() && fresh.size() >= kInfoHeaderBytes + table.size())
-        std::copy(table.begin(), table.end(), fresh.begin() + kInfoHeaderBytes);
+    if (!table.empty() && out.size() >= kInfoHeaderBytes + table.size())
+        std::copy(table.begin(), table.end(), out.begin() + kInfoHeaderBytes);
+}
+
+size_t infoBlockBytes(int32_t width, int32_t height, int32_t bitCount) {
+    const int32_t entries = entriesForDepth(bitCount);
+    if (entries < 0 || width <= 0 || height <= 0)
+        return 0;
+    const int64_t n = bytesAfterHeader(width, height, entries, bitCount);
+    return n < 0 ? 0 : kInfoHeaderBytes + static_cast<size_t>(n);
+}
+
+bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoBlock& block) {
+    const int32_t entries = entriesForDepth(bitCount);
+    if (entries < 0)
+        return false;
+    const int64_t n = bytesAfterHeader(width, height, entries, bitCount);
+    if (n < 0) {
+        block.clear();
+        block.shrink_to_fit();
+        return true;
+    }
+    BitmapInfoBlock fresh(kInfoHeaderBytes + static_cast<size_t>(n), 0);
+    writeInfoBlockHead(width, height, bitCount, fresh);
     block = std::move(fresh);
     return true;
 }
 
-int32_t infoBitCount(const BitmapInfoBlock& block) {
+int32_t infoBitCount(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     return static_cast<int16_t>(readLE16(&block[14]));
 }
 
-int32_t colourEntryCount(const BitmapInfoBlock& block) {
+int32_t colourEntryCount(BlockBytes block) {
     switch (infoBitCount(block)) {
     case 1:
         return 2;
@@ -193,42 +216,42 @@ int32_t colourEntryCount(const BitmapInfoBlock& block) {
     }
 }
 
-int32_t colourTableBytes(const BitmapInfoBlock& block) {
+int32_t colourTableBytes(BlockBytes block) {
     return 4 * colourEntryCount(block);
 }
 
-int32_t colourTableOffset(const BitmapInfoBlock& block) {
+int32_t colourTableOffset(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     return infoBitCount(block) < 16 ? kInfoHeaderBytes : 0;
 }
 
-int32_t pixelOffset(const BitmapInfoBlock& block) {
+int32_t pixelOffset(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     return kInfoHeaderBytes + colourTableBytes(block);
 }
 
-int32_t pixelWidth(const BitmapInfoBlock& block) {
+int32_t pixelWidth(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     return static_cast<int32_t>(readLE32(&block[4]));
 }
 
-int32_t pixelStride(const BitmapInfoBlock& block) {
+int32_t pixelStride(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     const int64_t bits = int64_t(pixelWidth(block)) * readLE16(&block[12]) * readLE16(&block[14]);
     return rowStride(static_cast<int32_t>(bits));
 }
 
-int32_t pixelHeight(const BitmapInfoBlock& block) {
+int32_t pixelHeight(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
     return static_cast<int32_t>(readLE32(&block[8]));
 }
 
-int32_t pixelBytes(const BitmapInfoBlock& block) {
+int32_t pixelBytes(BlockBytes block) {
     // Widened so that a header with lying sizes cannot overflow the product.
     return static_cast<int32_t>(int64_t(pixelStride(block)) * pixelHeight(block));
 }

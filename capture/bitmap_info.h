@@ -10,6 +10,9 @@
 
 using ByteBuffer = std::vector<uint8_t>;
 using BitmapInfoBlock = ByteBuffer;
+// The bytes of a block wherever they lie: a vector of its own, or the part of a BMP file
+// after its 14-byte file header. Every accessor takes this view.
+using BlockBytes = std::span<const uint8_t>;
 
 // The eleven BITMAPINFOHEADER fields, in file order.
 struct InfoHeader {
@@ -45,17 +48,28 @@ std::span<const uint8_t> defaultColourTable(int32_t bitCount);
 // untouched. A size whose block would not fit in 32 bits leaves `block` empty (no block).
 bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoBlock& block);
 
+// The length of the block that buildInfoBlock builds for width x height pixels (both
+// positive) at bitCount; 0 for any size or depth that gives no block (not positive, an
+// unsupported depth, or a block too large for 32 bits).
+size_t infoBlockBytes(int32_t width, int32_t height, int32_t bitCount);
+
+// Writes the 40 header bytes and the default colour table of such a block at the start of
+// `out`, exactly as buildInfoBlock does; the pixel rows behind them are not touched, so a
+// caller that fills every row itself never writes the picture twice. The table is left
+// out when `out` is too short to hold it.
+void writeInfoBlockHead(int32_t width, int32_t height, int32_t bitCount, std::span<uint8_t> out);
+
 // Accessors; each answers 0 for an empty block.
-int32_t infoBitCount(const BitmapInfoBlock& block);
-int32_t colourEntryCount(const BitmapInfoBlock& block);
-int32_t colourTableBytes(const BitmapInfoBlock& block);
-int32_t colourTableOffset(const BitmapInfoBlock& block);
-int32_t pixelOffset(const BitmapInfoBlock& block);
-int32_t pixelStride(const BitmapInfoBlock& block);
-int32_t pixelHeight(const BitmapInfoBlock& block);
-int32_t pixelBytes(const BitmapInfoBlock& block);
+int32_t infoBitCount(BlockBytes block);
+int32_t colourEntryCount(BlockBytes block);
+int32_t colourTableBytes(BlockBytes block);
+int32_t colourTableOffset(BlockBytes block);
+int32_t pixelOffset(BlockBytes block);
+int32_t pixelStride(BlockBytes block);
+int32_t pixelHeight(BlockBytes block);
+int32_t pixelBytes(BlockBytes block);
 // biWidth, signed, from offset 4 (0 for an empty block).
-int32_t pixelWidth(const BitmapInfoBlock& block);
+int32_t pixelWidth(BlockBytes block);
 
 // Little-endian field access shared by every byte layout of the program.
 void putLE16(uint8_t* at, uint16_t value);

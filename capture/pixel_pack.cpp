@@ -1,7 +1,9 @@
 // Conversion of screen pixels into the block's depth.
 #include "capture/pixel_pack.h"
 
-RowPacker::RowPacker(const BitmapInfoBlock& block) : bitCount_(infoBitCount(block)) {
+#include <cstring>
+
+RowPacker::RowPacker(BlockBytes block) : bitCount_(infoBitCount(block)) {
     entries_ = colourEntryCount(block);
     if (entries_ > 0 && block.size() >= static_cast<size_t>(pixelOffset(block)))
         table_ = block.data() + colourTableOffset(block);
@@ -63,19 +65,19 @@ void RowPacker::pack(const uint32_t* rgb, int32_t count, uint8_t* row) {
             row[x] = nearestIndex(rgb[x]);
         break;
     case 4:
-        for (int32_t x = 0; x < count; ++x) {
-            const uint8_t i = nearestIndex(rgb[x]);
-            uint8_t& byte = row[x / 2];
-            byte = (x % 2 == 0) ? static_cast<uint8_t>((byte & 0x0F) | (i << 4))
-                                : static_cast<uint8_t>((byte & 0xF0) | i);
+        for (int32_t x = 0; x < count; x += 2) {
+            const uint8_t high = nearestIndex(rgb[x]);
+            const uint8_t low = x + 1 < count ? nearestIndex(rgb[x + 1]) : 0;
+            row[x / 2] = static_cast<uint8_t>(high << 4 | low);
         }
         break;
     case 1:
-        for (int32_t x = 0; x < count; ++x) {
-            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-            uint8_t& byte = row[x / 8];
-            byte = nearestIndex(rgb[x]) ? static_cast<uint8_t>(byte | bit)
-                                        : static_cast<uint8_t>(byte & ~bit);
+        for (int32_t x = 0; x < count; x += 8) {
+            uint8_t byte = 0;
+            for (int32_t b = 0; b < 8 && x + b < count; ++b)
+                if (nearestIndex(rgb[x + b]))
+                    byte = static_cast<uint8_t>(byte | (0x80 >> b));
+            row[x / 8] = byte;
         }
         break;
     default:
@@ -83,7 +85,13 @@ void RowPacker::pack(const uint32_t* rgb, int32_t count, uint8_t* row) {
     }
 }
 
-void packTopDownPixels(const uint32_t* pixels, int32_t stride, BitmapInfoBlock& block) {
+void zeroRowPadding(uint8_t* row, int32_t width, int32_t bitCount, int32_t rowBytes) {
+    const int64_t used = (int64_t(width) * bitCount + 7) / 8;
+    if (used < rowBytes)
+        std::memset(row + used, 0, size_t(rowBytes - used));
+}
+
+void packTopDownPixels(const uint32_t* pixels, int32_t stride, std::span<uint8_t> block) {
     const int32_t width = pixelWidth(block);
     const int32_t height = pixelHeight(block);
     const int32_t rowBytes = pixelStride(block);
@@ -95,5 +103,6 @@ void packTopDownPixels(const uint32_t* pixels, int32_t stride, BitmapInfoBlock& 
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = block.data() + offset + size_t(height - 1 - y) * size_t(rowBytes);
         packer.pack(pixels + size_t(y) * size_t(stride), width, row);
+        zeroRowPadding(row, width, packer.bitCount(), rowBytes);
     }
 }

@@ -3,55 +3,67 @@
 
 #include "platform/screen.h"
 
-#include <algorithm>
+#include <cstring>
 
 int32_t displayBitCount() {
     return platform::currentDisplayBitCount();
 }
 
-BmpImage makeBmpImage(const BitmapInfoBlock& block) {
-    // Only the 14 header bytes are zeroed: the block is appended into reserved room, so a
-    // whole-desktop picture is written once instead of zeroed and then overwritten.
-    BmpImage image;
-    image.reserve(kFileHeaderBytes + block.size());
-    image.resize(kFileHeaderBytes);
-    image[0] = 0x42; // "BM"
-    image[1] = 0x4D;
-    putLE32(&image[2], static_cast<uint32_t>(kFileHeaderBytes + block.size()));
-    // bytes 6 ... 9: the two reserved words stay 0
-    putLE32(&image[10],
-            static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes + colourTableBytes(block)));
-    image.insert(image.end(), block.begin(), block.end());
+namespace {
+
+// The 14 bytes of the file header for a block of `blockBytes` bytes with a colour table of
+// `tableBytes` bytes.
+void writeFileHeader(uint8_t* at, size_t blockBytes, int32_t tableBytes) {
+    at[0] = 0x42; // "BM"
+    at[1] = 0x4D;
+    putLE32(at + 2, static_cast<uint32_t>(kFileHeaderBytes + blockBytes));
+    putLE32(at + 6, 0); // the two reserved words
+    putLE32(at + 10, static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes + tableBytes));
+}
+
+} // namespace
+
+BmpImage makeBmpImage(BlockBytes block) {
+    // Made at its full size without zeroing, then written once: header, then the block.
+    BmpImage image(kFileHeaderBytes + block.size());
+    writeFileHeader(image.data(), block.size(), colourTableBytes(block));
+    if (!block.empty())
+        std::memcpy(image.data() + kFileHeaderBytes, block.data(), block.size());
     return image;
 }
 
 namespace {
 
 // The common path of both grabs: the area of `width` x `height` whose top-left corner is
-// the virtual-screen point (left, top).
-ByteBuffer grabArea(int32_t left, int32_t top, int32_t width, int32_t height, int32_t bitCount) {
+// the virtual-screen point (left, top). The BMP file is made at its final size, headers
+// and colour table are written into it, and the screen is copied straight into its pixel
+// rows: each byte of the picture is written once, by the backend.
+BmpImage grabArea(int32_t left, int32_t top, int32_t width, int32_t height, int32_t bitCount) {
     if (bitCount == 0)
         bitCount = displayBitCount();
     if (!isSupportedBitCount(bitCount))
-        return ByteBuffer{0x00};
+        return BmpImage{0x00};
 
-    BitmapInfoBlock block;
-    buildInfoBlock(width, height, bitCount, block);
-    if (block.empty() || width <= 0 || height <= 0)
+    const size_t blockBytes = infoBlockBytes(width, height, bitCount);
+    if (blockBytes == 0)
         return {};
+    BmpImage image(kFileHeaderBytes + blockBytes);
+    const std::span<uint8_t> block(image.data() + kFileHeaderBytes, blockBytes);
+    writeInfoBlockHead(width, height, bitCount, block);
+    writeFileHeader(image.data(), blockBytes, colourTableBytes(block));
     if (!platform::copyScreenArea(left, top, block))
         return {};
-    return makeBmpImage(block);
+    return image;
 }
 
 } // namespace
 
-ByteBuffer grabMonitor(const MonitorRect& monitor, int32_t bitCount) {
+BmpImage grabMonitor(const MonitorRect& monitor, int32_t bitCount) {
     // Exactly the monitor's own rectangle, wherever it lies on the desktop.
     return grabArea(monitor.left, monitor.top, monitor.width, monitor.height, bitCount);
 }
 
-ByteBuffer grabDesktop(int32_t bitCount) {
+BmpImage grabDesktop(int32_t bitCount) {
     return grabArea(desktopExtent.left, desktopExtent.top, desktopExtent.width(),
                     desktopExtent.height(), bitCount);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace platform {
 
@@ -29,8 +29,17 @@ int32_t currentDisplayBitCount();
 // whose size is the block's width x height into the block's pixel rows, converted to the
 // block's depth (bottom-up rows; at 1, 4 and 8 bits each pixel becomes the nearest entry of
 // the block's colour table). Parts of the area outside every monitor read as black.
-// `block` is a bitmap info block as buildInfoBlock makes it. Returns false, with everything
-// it created released, when no copy could be made.
-bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block);
+//
+// `block` is a bitmap info block wherever it lies: its header and colour table as
+// writeInfoBlockHead writes them, followed by its pixel rows (a grab hands in the part of
+// its BMP file after the 14-byte file header, so the picture is written once, straight into
+// the file). Only the header and colour table are read. The pixel rows may hold anything
+// when this is called: the copy writes every one of their bytes, each row's padding up to
+// the 4-byte stride and the unused low bits of a row's last byte at 1 and 4 bits included
+// (as 0), so the result never depends on what the memory held before; bytes behind the
+// last row are not touched. Returns false, with everything it created released, when no
+// copy could be made (a block shorter than its header says included); the pixel rows then
+// hold nothing defined.
+bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block);
 
 } // namespace platform

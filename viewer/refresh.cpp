@@ -25,9 +25,9 @@ using PictureHandle = std::unique_ptr<platform::Picture, PictureUnloader>;
 // Loads the grab, releases its bytes before drawing (so that at most one grab is held
 // beside the canvas's own image), draws it scaled over the whole canvas. Bytes that are no
 // picture, such as a failed grab, draw nothing and leave the canvas as it was.
-void drawGrab(ByteBuffer grab) {
+void drawGrab(BmpImage grab) {
     const PictureHandle picture(platform::loadPicture(grab.data(), grab.size()));
-    ByteBuffer().swap(grab);
+    BmpImage().swap(grab);
     if (!picture)
         return;
     const int width = platform::controlWidth(Control::画板2);

@@ -48,7 +48,7 @@ int32_t currentDisplayBitCount() {
     return s.bitCount;
 }
 
-bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
+bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     auto& s = fake::screen();
     const int32_t width = pixelWidth(block);
     const int32_t height = pixelHeight(block);
@@ -67,6 +67,8 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
     std::vector<uint32_t> line(static_cast<size_t>(width));
     const int32_t stride = pixelStride(block);
     const int32_t offset = pixelOffset(block);
+    if (block.size() < size_t(offset) + size_t(stride) * size_t(height))
+        return false;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const int32_t sx = left + x, sy = top + y;
@@ -74,6 +76,7 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
         }
         uint8_t* row = block.data() + offset + size_t(height - 1 - y) * size_t(stride);
         packer.pack(line.data(), width, row);
+        zeroRowPadding(row, width, packer.bitCount(), stride);
     }
     return true;
 }

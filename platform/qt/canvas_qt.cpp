@@ -38,8 +38,16 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
             : source.scaled(width, height, Qt::IgnoreAspectRatio,
                             filter == ScaleFilter::Smooth ? Qt::SmoothTransformation
                                                           : Qt::FastTransformation);
-    {
-        QPainter painter(&canvas->backing());
+    QImage& backing = canvas->backing();
+    if (x == 0 && y == 0 && scaled.size() == backing.size() &&
+        scaled.format() == backing.format()) {
+        // The picture covers the whole backing image: a plain source copy of it would give
+        // exactly its pixels, so the backing image takes them over (QImage shares its
+        // pixels; the picture is unloaded right after) instead of copying every byte once
+        // more. This is every refresh: the grab is drawn over the whole canvas.
+        backing = scaled;
+    } else {
+        QPainter painter(&backing);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(x, y, scaled);
     }

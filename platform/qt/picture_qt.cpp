@@ -4,6 +4,11 @@
 
 #include <QByteArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
 #include <limits>
 
 namespace platform::qt {
@@ -16,6 +21,33 @@ uint32_t le32(const uint8_t* p) {
 
 uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// A 32-bit row: the B,G,R bytes stay, the fourth byte (no alpha in a BMP file) becomes 0xFF,
+// the opaque pixel of Format_RGB32. This is the load of every refresh of a true-colour
+// screen, so it moves 16 bytes at a time, with streaming stores: the image is written
+// whole, and reading each of its lines into the cache first would only slow the copy down.
+// Call finishRows before the image is read.
+void opaqueRow32(const uint8_t* src, uint32_t* dst, int32_t width) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Streaming stores need 16-byte aligned addresses; image rows are 4-byte aligned.
+    for (; x < width && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x)
+        dst[x] = le32(src + 4 * size_t(x)) | 0xFF000000u;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t(x)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(p, opaque));
+    }
+#endif
+    for (; x < width; ++x)
+        dst[x] = le32(src + 4 * size_t(x)) | 0xFF000000u;
+}
+
+void finishRows() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // 5 bits of a 5-5-5 pixel as 8, the top bits repeated below: 31 is 255, as on Windows.
@@ -59,9 +91,7 @@ QImage decodeTrueColourBmp(const uint8_t* bytes, size_t size) {
         const uint8_t* src = bytes + pixelOffset + stride * uint64_t(fileRow);
         auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
         if (bits == 32) {
-            // B,G,R,x bytes: the fourth is no alpha, the picture is opaque.
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = le32(src + 4 * size_t(x)) | 0xFF000000u;
+            opaqueRow32(src, dst, width);
         } else if (bits == 24) {
             for (int32_t x = 0; x < width; ++x) {
                 const uint8_t* p = src + 3 * size_t(x);
@@ -76,6 +106,8 @@ QImage decodeTrueColourBmp(const uint8_t* bytes, size_t size) {
             }
         }
     }
+    if (bits == 32)
+        finishRows();
     return image;
 }
 

@@ -52,7 +52,7 @@ int32_t currentDisplayBitCount() {
     return static_cast<int32_t>(mode.dmBitsPerPel);
 }
 
-bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
+bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     const int32_t width = pixelWidth(block);
     const int32_t height = pixelHeight(block);
     const int32_t offset = pixelOffset(block);
@@ -61,17 +61,27 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
         block.size() < static_cast<size_t>(offset) + static_cast<size_t>(bytes))
         return false;
 
+    // The DIB is made from the block's own header and colour table, so its pixel memory has
+    // exactly the layout of the block's pixel rows and the picture moves in one flat copy.
+    // They are handed to GDI from an aligned copy: inside a BMP file the block starts 14
+    // bytes in, where a BITMAPINFO may not be read in place.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    static_assert(sizeof info.header == kInfoHeaderBytes);
+    if (static_cast<size_t>(offset) > sizeof info)
+        return false;
+    std::memcpy(&info, block.data(), static_cast<size_t>(offset));
+
     win32::WindowDC screen(nullptr);
     if (!screen)
         return false;
     win32::MemoryDC memory(screen.get());
     if (!memory)
         return false;
-    // The DIB is made from the block's own header and colour table, so its pixel memory has
-    // exactly the layout of the block's pixel rows and the picture moves in one flat copy.
     void* bits = nullptr;
-    win32::Bitmap dib(CreateDIBSection(screen.get(),
-                                       reinterpret_cast<const BITMAPINFO*>(block.data()),
+    win32::Bitmap dib(CreateDIBSection(screen.get(), reinterpret_cast<const BITMAPINFO*>(&info),
                                        DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib || !bits)
         return false;
@@ -82,6 +92,7 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
         BitBlt(memory.get(), 0, 0, width, height, screen.get(), left, top, SRCCOPY);
         GdiFlush();
     }
+    // Every byte of the rows, padding included: the DIB's memory starts zeroed.
     std::memcpy(block.data() + offset, bits, static_cast<size_t>(bytes));
     return true;
 }

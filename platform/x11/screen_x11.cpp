@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,23 +40,39 @@ using Error = Owned<xcb_generic_error_t>;
 // ---------------------------------------------------------------------------------------
 // Monitors
 
-// The active RandR 1.5 monitors in the server's order (the primary one first); empty when
-// the server has no RandR 1.5.
-std::vector<ScreenRect> randrMonitors(xcb_connection_t* c, xcb_window_t root) {
+// A question for the active RandR 1.5 monitors, sent but not yet answered, so that a grab
+// can send its image request behind it and wait for both answers in one round trip.
+struct MonitorsQuestion {
+    bool sent = false;
+    xcb_randr_query_version_cookie_t version{};
+    xcb_randr_get_monitors_cookie_t monitors{};
+};
+
+MonitorsQuestion askMonitors(xcb_connection_t* c, xcb_window_t root) {
+    MonitorsQuestion q;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
     if (!ext || !ext->present)
-        return {};
+        return q;
     // Both requests go out together: the version is agreed before the server reads the
     // second one, and the two replies cost one round trip.
-    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
-    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    q.version = xcb_randr_query_version(c, 1, 5);
+    q.monitors = xcb_randr_get_monitors(c, root, 1);
+    q.sent = true;
+    return q;
+}
+
+// The answer: the monitors in the server's order (the primary one first); empty when the
+// server has no RandR 1.5.
+std::vector<ScreenRect> randrMonitors(xcb_connection_t* c, const MonitorsQuestion& q) {
+    if (!q.sent)
+        return {};
     xcb_generic_error_t* rawError = nullptr;
     Owned<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, versionCookie, &rawError));
+        xcb_randr_query_version_reply(c, q.version, &rawError));
     Error versionError(rawError);
     rawError = nullptr;
     Owned<xcb_randr_get_monitors_reply_t> monitors(
-        xcb_randr_get_monitors_reply(c, monitorsCookie, &rawError));
+        xcb_randr_get_monitors_reply(c, q.monitors, &rawError));
     Error monitorsError(rawError);
     if (!version || !monitors || (version->major_version == 1 && version->minor_version < 5) ||
         version->major_version < 1)
@@ -71,11 +89,15 @@ std::vector<ScreenRect> randrMonitors(xcb_connection_t* c, xcb_window_t root) {
 
 // What the server shows: its RandR monitors, or the whole root as one monitor when it
 // reports none.
-std::vector<ScreenRect> screenMonitors(const x11::Display& d) {
-    auto list = randrMonitors(d.connection, d.screen->root);
+std::vector<ScreenRect> screenMonitors(const x11::Display& d, const MonitorsQuestion& q) {
+    auto list = randrMonitors(d.connection, q);
     if (list.empty())
         list.push_back({0, 0, d.screen->width_in_pixels, d.screen->height_in_pixels});
     return list;
+}
+
+std::vector<ScreenRect> screenMonitors(const x11::Display& d) {
+    return screenMonitors(d, askMonitors(d.connection, d.screen->root));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -381,34 +403,50 @@ struct RootImage {
     Owned<xcb_get_image_reply_t> plainReply;
 };
 
-bool fetchRootImage(const x11::Display& d, const SourceFormat& f, int32_t x, int32_t y,
-                    int32_t width, int32_t height, RootImage& image) {
+// The request for the root pixels of one rectangle, sent but not yet answered.
+struct ImageQuestion {
+    bool shm = false;
+    xcb_shm_get_image_cookie_t shmCookie{};
+    xcb_get_image_cookie_t plainCookie{};
+    const ShmSegment* segment = nullptr;
+    size_t bytes = 0;
+};
+
+ImageQuestion askRootImage(const x11::Display& d, const SourceFormat& f, int32_t x, int32_t y,
+                           int32_t width, int32_t height) {
     xcb_connection_t* c = d.connection;
-    image.stride = f.rowBytes(width);
-    const size_t bytes = image.stride * size_t(height);
+    ImageQuestion q;
+    q.bytes = f.rowBytes(width) * size_t(height);
     const auto x16 = static_cast<int16_t>(x), y16 = static_cast<int16_t>(y);
     const auto w16 = static_cast<uint16_t>(width), h16 = static_cast<uint16_t>(height);
+    q.segment = ShmCache::instance().segmentFor(c, q.bytes);
+    if (q.segment) {
+        q.shm = true;
+        q.shmCookie = xcb_shm_get_image(c, d.screen->root, x16, y16, w16, h16, ~0u,
+                                        XCB_IMAGE_FORMAT_Z_PIXMAP, q.segment->id(), 0);
+    } else {
+        q.plainCookie =
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, d.screen->root, x16, y16, w16, h16, ~0u);
+    }
+    return q;
+}
 
-    if (const ShmSegment* segment = ShmCache::instance().segmentFor(c, bytes)) {
-        xcb_generic_error_t* rawError = nullptr;
-        Owned<xcb_shm_get_image_reply_t> reply(
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, d.screen->root, x16, y16, w16, h16, ~0u,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
-                                    &rawError));
+bool receiveRootImage(const x11::Display& d, const SourceFormat& f, int32_t width,
+                      const ImageQuestion& q, RootImage& image) {
+    xcb_connection_t* c = d.connection;
+    image.stride = f.rowBytes(width);
+    xcb_generic_error_t* rawError = nullptr;
+    if (q.shm) {
+        Owned<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, q.shmCookie, &rawError));
         Error error(rawError);
-        if (!reply || reply->size < bytes)
+        if (!reply || reply->size < q.bytes)
             return false;
-        image.data = segment->data();
+        image.data = q.segment->data();
         return true;
     }
-
-    xcb_generic_error_t* rawError = nullptr;
-    image.plainReply.reset(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, d.screen->root, x16, y16, w16, h16, ~0u),
-        &rawError));
+    image.plainReply.reset(xcb_get_image_reply(c, q.plainCookie, &rawError));
     Error error(rawError);
-    if (!image.plainReply || size_t(xcb_get_image_data_length(image.plainReply.get())) < bytes)
+    if (!image.plainReply || size_t(xcb_get_image_data_length(image.plainReply.get())) < q.bytes)
         return false;
     image.data = xcb_get_image_data(image.plainReply.get());
     return true;
@@ -461,26 +499,6 @@ public:
         return spans_;
     }
 
-    // The smallest screen rectangle that holds every visible pixel of the area, or false
-    // when none is visible.
-    bool bounds(int32_t height, ScreenRect& out) const {
-        bool any = false;
-        for (const ScreenRect& m : monitors_) {
-            const ScreenRect r{
-                std::max<int32_t>(m.left, left_), std::max<int32_t>(m.top, top_),
-                static_cast<int32_t>(std::min<int64_t>(m.right, int64_t(left_) + width_)),
-                static_cast<int32_t>(std::min<int64_t>(m.bottom, int64_t(top_) + height))};
-            if (r.left >= r.right || r.top >= r.bottom)
-                continue;
-            if (!any)
-                out = r;
-            out = {std::min(out.left, r.left), std::min(out.top, r.top),
-                   std::max(out.right, r.right), std::max(out.bottom, r.bottom)};
-            any = true;
-        }
-        return any;
-    }
-
 private:
     int32_t left_, top_, width_;
     std::vector<ScreenRect> monitors_;
@@ -489,22 +507,47 @@ private:
 
 // The hot path: the B,G,R bytes stay where they are, the fourth byte becomes 0. It is
 // bound by memory speed once it moves 16 bytes at a time; a pixel at a time it costs the
-// grab as much again as the server's own copy.
+// grab as much again as the server's own copy. The picture is written with streaming
+// stores, which go to memory without first reading each destination line into the cache:
+// the grab writes several megabytes that it never reads back, and with plain stores the
+// copy of a 1920 x 1080 picture took 1.4 to 2 times as long here. Call finishStreaming
+// before the picture is read.
 void copyBgrx(uint8_t* __restrict dst, const uint8_t* __restrict src, int32_t count) {
-    int32_t i = 0;
+    const size_t n = 4 * size_t(count);
+    size_t i = 0;
+    auto byteAt = [dst, src](size_t k) { dst[k] = k % 4 == 3 ? 0 : src[k]; };
 #if defined(__SSE2__)
-    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t(i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * size_t(i)), _mm_and_si128(p, keep));
+    // Streaming stores need 16-byte aligned addresses; inside a BMP file the rows start
+    // anywhere, so the first bytes go one at a time and the mask follows their pixel phase.
+    const size_t head = std::min<size_t>((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15, n);
+    for (; i < head; ++i)
+        byteAt(i);
+    alignas(16) std::array<uint8_t, 16> maskBytes;
+    for (size_t j = 0; j < 16; ++j)
+        maskBytes[j] = (head + j) % 4 == 3 ? 0 : 0xFF;
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(maskBytes.data()));
+    auto stream = [dst, src, keep](size_t k) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), _mm_and_si128(p, keep));
+    };
+    for (; i + 64 <= n; i += 64) {
+        stream(i);
+        stream(i + 16);
+        stream(i + 32);
+        stream(i + 48);
     }
+    for (; i + 16 <= n; i += 16)
+        stream(i);
 #endif
-    for (; i < count; ++i) {
-        uint32_t p;
-        std::memcpy(&p, src + 4 * size_t(i), 4);
-        p &= 0x00FFFFFF;
-        std::memcpy(dst + 4 * size_t(i), &p, 4);
-    }
+    for (; i < n; ++i)
+        byteAt(i);
+}
+
+// Orders the streaming stores of copyBgrx before whatever reads the picture next.
+void finishStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // Writes colour-table indices into a row of 8, 4 or 1 bits per pixel.
@@ -533,7 +576,7 @@ void putIndices(const uint8_t* index, int32_t count, int32_t bitCount, uint8_t* 
 // Any root format into any block depth, one row at a time through 0x00RRGGBB.
 class RowConverter {
 public:
-    RowConverter(const SourceFormat& f, const BitmapInfoBlock& block)
+    RowConverter(const SourceFormat& f, BlockBytes block)
         : f_(f), packer_(block), bitCount_(infoBitCount(block)) {
         const size_t width = static_cast<size_t>(pixelWidth(block));
         line_.resize(width);
@@ -609,7 +652,7 @@ int32_t currentDisplayBitCount() {
     return format ? format->bits_per_pixel : 0;
 }
 
-bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
+bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     const int32_t width = pixelWidth(block);
     const int32_t height = pixelHeight(block);
     const int32_t bitCount = infoBitCount(block);
@@ -628,13 +671,24 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
     if (!readSourceFormat(d, format))
         return false;
 
-    Visibility visibility(screenMonitors(d), d.screen->width_in_pixels, d.screen->height_in_pixels,
-                          left, top, width);
-    ScreenRect area;
+    // The monitors and the pixels are asked for together and arrive in one round trip: the
+    // image is the area's part of the root (the server has nothing outside it), and the
+    // monitors then say which of its pixels are shown and which stay black.
+    const int32_t rootWidth = d.screen->width_in_pixels, rootHeight = d.screen->height_in_pixels;
+    const ScreenRect area{
+        std::max(left, 0), std::max(top, 0),
+        static_cast<int32_t>(std::min<int64_t>(int64_t(left) + width, rootWidth)),
+        static_cast<int32_t>(std::min<int64_t>(int64_t(top) + height, rootHeight))};
+    const bool inRoot = area.left < area.right && area.top < area.bottom;
+    const MonitorsQuestion monitorsAsked = askMonitors(d.connection, d.screen->root);
+    ImageQuestion imageAsked;
+    if (inRoot)
+        imageAsked = askRootImage(d, format, area.left, area.top, area.right - area.left,
+                                  area.bottom - area.top);
+    Visibility visibility(screenMonitors(d, monitorsAsked), rootWidth, rootHeight, left, top,
+                          width);
     RootImage image;
-    const bool anyVisible = visibility.bounds(height, area);
-    if (anyVisible && !fetchRootImage(d, format, area.left, area.top, area.right - area.left,
-                                      area.bottom - area.top, image))
+    if (inRoot && !receiveRootImage(d, format, area.right - area.left, imageAsked, image))
         return false;
 
     uint8_t* const pixels = block.data() + offset;
@@ -647,14 +701,16 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = pixels + size_t(height - 1 - y) * size_t(stride);
         const int64_t sy = int64_t(top) + y;
-        const bool rowInImage = anyVisible && sy >= area.top && sy < area.bottom;
+        const bool rowInImage = inRoot && sy >= area.top && sy < area.bottom;
         const std::vector<Span>& spans = rowInImage ? visibility.row(y) : none;
         const uint8_t* src =
             rowInImage ? image.data + size_t(sy - area.top) * image.stride : nullptr;
         // Picture pixel x is image pixel x + srcOffset.
         const int32_t srcOffset = left - area.left;
         if (!fast) {
+            // The block's memory holds anything before: the padding is written too.
             converter->convert(spans, src, srcOffset, row);
+            zeroRowPadding(row, width, bitCount, stride);
             continue;
         }
         int32_t x = 0;
@@ -666,6 +722,8 @@ bool copyScreenArea(int32_t left, int32_t top, std::vector<uint8_t>& block) {
         }
         std::memset(row + 4 * size_t(x), 0, 4 * size_t(width - x));
     }
+    if (fast)
+        finishStreaming();
     return true;
 }
 

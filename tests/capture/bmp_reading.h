@@ -5,21 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace testbmp {
 
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+inline uint32_t le32(std::span<const uint8_t> b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
 }
-inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+inline uint16_t le16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
 class BmpView {
 public:
-    explicit BmpView(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+    explicit BmpView(std::span<const uint8_t> bytes) : b_(bytes) {}
 
     bool hasHeaders() const { return b_.size() >= 54 && b_[0] == 0x42 && b_[1] == 0x4D; }
     uint32_t fileSize() const { return le32(b_, 2); }
@@ -58,7 +58,7 @@ public:
     uint8_t padByte(int32_t x, int32_t y) const { return b_[rowStart(y) + 4 * size_t(x) + 3]; }
 
 private:
-    const std::vector<uint8_t>& b_;
+    std::span<const uint8_t> b_;
 };
 
 } // namespace testbmp

@@ -3,6 +3,7 @@
 #include "capture/screen_grab.h"
 #include "platform/fake/fake_screen.h"
 #include "tests/capture/bmp_reading.h"
+#include "tests/capture/copy_into_old_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ protected:
     }
 };
 
-std::vector<uint8_t> bytesOf(const std::vector<uint8_t>& b, size_t from, size_t to) {
+std::vector<uint8_t> bytesOf(std::span<const uint8_t> b, size_t from, size_t to) {
     return {b.begin() + static_cast<std::ptrdiff_t>(from),
             b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 TEST_F(ScreenGrabTest, DesktopOf1920x1080At32BitsHasTheExactFileHeader) {
     useMonitors({{0, 0, 1920, 1080}});
-    const ByteBuffer image = grabDesktop();
+    const BmpImage image = grabDesktop();
 
     ASSERT_EQ(image.size(), 8294454u);
     EXPECT_EQ(bytesOf(image, 0, 14),
@@ -55,7 +56,7 @@ TEST_F(ScreenGrabTest, DesktopOf1920x1080At32BitsHasTheExactFileHeader) {
 TEST_F(ScreenGrabTest, EightBitDesktopCarriesTheDefaultTableBeforeThePixels) {
     useMonitors({{0, 0, 1024, 768}});
     fake::screen().bitCount = 8;
-    const ByteBuffer image = grabDesktop();
+    const BmpImage image = grabDesktop();
 
     ASSERT_EQ(image.size(), 787510u);
     const BmpView bmp(image);
@@ -72,7 +73,7 @@ TEST_F(ScreenGrabTest, ImageIsTheFileHeaderFollowedByTheBuiltBlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.bitCount);
         const MonitorRect monitor{0, 0, c.height, c.width};
-        const ByteBuffer image = grabMonitor(monitor, c.bitCount);
+        const BmpImage image = grabMonitor(monitor, c.bitCount);
 
         BitmapInfoBlock block;
         ASSERT_TRUE(buildInfoBlock(c.width, c.height, c.bitCount, block));
@@ -130,7 +131,7 @@ TEST_F(ScreenGrabTest, PictureShowsExactlyTheAreaOfTheMonitorOrDesktop) {
         fake::screen().copies.clear();
         useMonitors(c.monitors);
 
-        const ByteBuffer image =
+        const BmpImage image =
             c.monitor == 0 ? grabDesktop(32) : grabMonitor(*monitorAt(c.monitor), 32);
 
         ASSERT_EQ(fake::screen().copies.size(), 1u);
@@ -159,7 +160,7 @@ TEST_F(ScreenGrabTest, ThirtyTwoBitPixelsAreBlueGreenRedZero) {
     fake::screen().pixel = [](int32_t x, int32_t) -> uint32_t {
         return x == 0 ? 0x123456 : 0xFFFFFF;
     };
-    const ByteBuffer image = grabMonitor({0, 0, 1, 2}, 32);
+    const BmpImage image = grabMonitor({0, 0, 1, 2}, 32);
     ASSERT_EQ(image.size(), 54u + 8u);
     EXPECT_EQ(bytesOf(image, 54, 62),
               (std::vector<uint8_t>{0x56, 0x34, 0x12, 0, 0xFF, 0xFF, 0xFF, 0}));
@@ -187,7 +188,7 @@ TEST_F(ScreenGrabTest, LowDepthsPackWordsAndNearestTableEntries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitCount << " bits");
-        const ByteBuffer image = grabMonitor(strip, c.bitCount);
+        const BmpImage image = grabMonitor(strip, c.bitCount);
         const BmpView bmp(image);
         ASSERT_TRUE(bmp.hasHeaders());
         ASSERT_EQ(bmp.bitCount(), c.bitCount);
@@ -196,22 +197,55 @@ TEST_F(ScreenGrabTest, LowDepthsPackWordsAndNearestTableEntries) {
     }
 }
 
+// Widths whose rows end in padding or in a part-filled byte at some depth.
+constexpr int32_t kOddWidths[] = {1, 3, 5, 7, 9, 13};
+constexpr int32_t kAllDepths[] = {1, 4, 8, 16, 24, 32};
+
+TEST_F(ScreenGrabTest, ScreenCopyWritesEveryByteOfThePixelRows) {
+    for (const int32_t bitCount : kAllDepths)
+        for (const int32_t width : kOddWidths)
+            testbmp::expectCopyOverwritesOldBytes(5, 7, width, 3, bitCount);
+}
+
+// The grab's file is not zeroed before the screen is copied into it. Memory that held other
+// bytes just before (the allocator hands the freed block straight back) must not show.
+TEST_F(ScreenGrabTest, GrabShowsNothingOfWhatItsMemoryHeldBefore) {
+    for (const int32_t bitCount : kAllDepths)
+        for (const int32_t width : kOddWidths) {
+            SCOPED_TRACE(testing::Message() << width << " x 3 at " << bitCount << " bits");
+            const MonitorRect monitor{5, 7, 3, width};
+            BitmapInfoBlock block;
+            ASSERT_TRUE(buildInfoBlock(width, 3, bitCount, block));
+            ASSERT_TRUE(platform::copyScreenArea(5, 7, block));
+            for (const uint8_t fill : {uint8_t{0xFF}, uint8_t{0xA5}}) {
+                {
+                    const BmpImage before(14 + block.size(), fill);
+                    ASSERT_EQ(before.back(), fill); // used, so the allocation is made
+                }
+                const BmpImage image = grabMonitor(monitor, bitCount);
+                ASSERT_EQ(image.size(), 14 + block.size());
+                EXPECT_TRUE(std::equal(block.begin(), block.end(), image.begin() + 14))
+                    << "fill 0x" << std::hex << int(fill);
+            }
+        }
+}
+
 TEST_F(ScreenGrabTest, UnsupportedDepthGivesOneZeroByteWithoutTouchingTheScreen) {
     useMonitors({{0, 0, 640, 480}});
     for (int32_t displayDepth : {0, 2, 15}) {
         SCOPED_TRACE(testing::Message() << "display depth " << displayDepth);
         fake::screen().bitCount = displayDepth;
         fake::screen().copies.clear();
-        EXPECT_EQ(grabDesktop(), ByteBuffer{0x00});
-        EXPECT_EQ(grabMonitor(monitorTable[0]), ByteBuffer{0x00});
+        EXPECT_EQ(grabDesktop(), BmpImage{0x00});
+        EXPECT_EQ(grabMonitor(monitorTable[0]), BmpImage{0x00});
         EXPECT_TRUE(fake::screen().copies.empty());
     }
     fake::screen().bitCount = 32;
     for (int32_t asked : {2, 15, 48, -1}) {
         SCOPED_TRACE(testing::Message() << "asked depth " << asked);
         fake::screen().copies.clear();
-        EXPECT_EQ(grabDesktop(asked), ByteBuffer{0x00});
-        EXPECT_EQ(grabMonitor(monitorTable[0], asked), ByteBuffer{0x00});
+        EXPECT_EQ(grabDesktop(asked), BmpImage{0x00});
+        EXPECT_EQ(grabMonitor(monitorTable[0], asked), BmpImage{0x00});
         EXPECT_TRUE(fake::screen().copies.empty());
     }
 }
@@ -220,7 +254,7 @@ TEST_F(ScreenGrabTest, AnAskedDepthIsUsedWithoutQueryingTheDisplay) {
     useMonitors({{0, 0, 4, 4}});
     fake::screen().bitCount = 15;
     fake::screen().depthQueries = 0;
-    const ByteBuffer image = grabDesktop(24);
+    const BmpImage image = grabDesktop(24);
     EXPECT_EQ(fake::screen().depthQueries, 0);
     ASSERT_TRUE(BmpView(image).hasHeaders());
     EXPECT_EQ(BmpView(image).bitCount(), 24);

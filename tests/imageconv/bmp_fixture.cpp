@@ -41,7 +41,10 @@ Rgb paletteEntry(uint32_t i) {
 }
 
 // A channel value widened to 8 bits the way a careful reader should: the nearest of 0...255.
+// A zero mask (a file the reader must refuse) has no channel: 0, not a shift by 32 bits.
 uint8_t widen(uint32_t word, uint32_t mask) {
+    if (mask == 0)
+        return 0;
     const int shift = std::countr_zero(mask);
     const uint32_t max = mask >> shift;
     const uint32_t v = (word & mask) >> shift;

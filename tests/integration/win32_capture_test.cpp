@@ -8,6 +8,7 @@
 //                                                      X root coordinates, later lines on top
 #include "capture/screen_grab.h"
 #include "tests/capture/bmp_reading.h"
+#include "tests/capture/copy_into_old_memory.h"
 #include "tests/integration/win32_gdi_count.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ TEST_F(Win32CaptureTest, DisplayDepthIsThirtyTwoBits) {
 
 // Compares a 32-bit picture of the area whose top-left corner is Windows' point (left, top)
 // with the painted colours, pixel by pixel; the fourth byte of every pixel must be 0.
-void expectPainted(const ByteBuffer& image, int32_t left, int32_t top, int32_t width,
+void expectPainted(const BmpImage& image, int32_t left, int32_t top, int32_t width,
                    int32_t height) {
     const testbmp::BmpView bmp(image);
     ASSERT_TRUE(bmp.hasHeaders());
@@ -183,7 +184,7 @@ void expectPainted(const ByteBuffer& image, int32_t left, int32_t top, int32_t w
 }
 
 TEST_F(Win32CaptureTest, DesktopGrabCoversEveryMonitorWhereItIs) {
-    const ByteBuffer image = grabDesktop();
+    const BmpImage image = grabDesktop();
     expectPainted(image, layout->extent.left, layout->extent.top,
                   layout->extent.right - layout->extent.left,
                   layout->extent.bottom - layout->extent.top);
@@ -211,6 +212,15 @@ TEST_F(Win32CaptureTest, GrabsOfAnyAreaLandUnshifted) {
     }
 }
 
+// Grabs copy the screen into memory they have not zeroed: the copy must write every byte of
+// the rows, padding included, at every depth.
+TEST_F(Win32CaptureTest, ScreenCopyWritesEveryByteOfThePixelRows) {
+    const Monitor& m = layout->monitors.front();
+    for (int32_t bitCount : {32, 24, 16, 8, 4, 1})
+        for (int32_t width : {1, 3, 7, 13})
+            testbmp::expectCopyOverwritesOldBytes(m.left + 3, m.top + 5, width, 4, bitCount);
+}
+
 TEST_F(Win32CaptureTest, LowerDepthsConvertTheFills) {
     // A 5-5-5 word, or the index of the default table that holds the colour exactly.
     struct Depth {
@@ -224,7 +234,7 @@ TEST_F(Win32CaptureTest, LowerDepthsConvertTheFills) {
                             {1, 1, 0, 0}};
     for (const Depth& d : depths) {
         SCOPED_TRACE(testing::Message() << d.bitCount << " bits");
-        const ByteBuffer image = grabDesktop(d.bitCount);
+        const BmpImage image = grabDesktop(d.bitCount);
         BitmapInfoBlock block;
         ASSERT_TRUE(
             buildInfoBlock(desktopExtent.width(), desktopExtent.height(), d.bitCount, block));

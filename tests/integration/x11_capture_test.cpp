@@ -5,6 +5,7 @@
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
 #include "platform/x11/x11_connection.h"
+#include "tests/capture/copy_into_old_memory.h"
 #include "tests/integration/x11_paint.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +73,11 @@ const std::map<std::string, Layout> kLayouts = {
 
 // Reads pixels of a BmpImage back, rows bottom-up as the file stores them.
 struct BmpReader {
-    const ByteBuffer& bmp;
+    const BmpImage& bmp;
     int32_t width = 0, height = 0, bitCount = 0, stride = 0;
     uint32_t offBits = 0;
 
-    explicit BmpReader(const ByteBuffer& b) : bmp(b) {
+    explicit BmpReader(const BmpImage& b) : bmp(b) {
         if (bmp.size() < 54)
             return;
         offBits = readLE32(&bmp[10]);
@@ -206,7 +207,7 @@ protected:
     }
 
     // Compares every pixel of a grab of the screen area at (left, top) with the scene.
-    static void expectPicture(const ByteBuffer& bmp, int32_t left, int32_t top, int32_t width,
+    static void expectPicture(const BmpImage& bmp, int32_t left, int32_t top, int32_t width,
                               int32_t height, int32_t bitCount) {
         const int32_t tableBytes = bitCount <= 8 ? 4 << bitCount : 0;
         const int64_t stride = ((int64_t(width) * bitCount + 31) / 32) * 4;
@@ -334,11 +335,23 @@ TEST_F(X11Capture, AreasOutsideTheRootReadAsBlack) {
     }
 }
 
+// Grabs copy the screen into memory they have not zeroed: the copy must write every byte of
+// the rows itself, on the streaming 32-bit path and on the converting one alike, inside a
+// monitor and where part of the area is outside every monitor.
+TEST_F(X11Capture, ScreenCopyWritesEveryByteOfThePixelRows) {
+    const MonitorRect& first = layout_.monitors.front();
+    const int32_t corners[][2] = {{first.left + 3, first.top + 5}, {-3, 2}};
+    for (const auto& at : corners)
+        for (int32_t bitCount : {32, 24, 16, 8, 4, 1})
+            for (int32_t width : {1, 3, 7, 13, 37})
+                testbmp::expectCopyOverwritesOldBytes(at[0], at[1], width, 4, bitCount);
+}
+
 TEST_F(X11Capture, UnsupportedDepthsGiveTheOneByteResult) {
     for (int32_t bitCount : {15, 2, 7, 64, -1}) {
         SCOPED_TRACE(bitCount);
-        EXPECT_EQ(grabDesktop(bitCount), ByteBuffer{0x00});
-        EXPECT_EQ(grabMonitor(layout_.monitors.front(), bitCount), ByteBuffer{0x00});
+        EXPECT_EQ(grabDesktop(bitCount), BmpImage{0x00});
+        EXPECT_EQ(grabMonitor(layout_.monitors.front(), bitCount), BmpImage{0x00});
     }
 }
 
@@ -354,7 +367,7 @@ TEST_F(X11Capture, GrabsFollowTheHandedInConnection) {
     platform::x11::useConnection(broken);
     EXPECT_TRUE(grabFirst().empty()) << "the broken connection handed in was not used";
     EXPECT_EQ(displayBitCount(), 0);
-    EXPECT_EQ(grabDesktop(), ByteBuffer{0x00});
+    EXPECT_EQ(grabDesktop(), BmpImage{0x00});
     platform::x11::useConnection(nullptr);
     xcb_disconnect(broken);
 

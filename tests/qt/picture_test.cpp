@@ -102,6 +102,24 @@ TEST(Picture, ReadsTrueColourBmpRowsInPlace) {
     }
 }
 
+// 32-bit rows go several pixels at a time with the rest one by one: widths around those
+// steps, every pixel a different colour, the fourth byte of the file (0x5A) never alpha.
+TEST(Picture, ThirtyTwoBitRowsOfEveryWidthKeepEachPixel) {
+    for (int width : {1, 4, 5, 8, 11, 16, 17}) {
+        std::vector<uint32_t> pixels;
+        for (int i = 0; i < 2 * width; ++i)
+            pixels.push_back(0x0F1E2Du * uint32_t(i + 1) & 0xFFFFFF);
+        const QImage image = decode(bmp(32, width, pixels));
+        ASSERT_FALSE(image.isNull()) << width;
+        EXPECT_EQ(pixelsOf(image), pixels) << "width " << width;
+        int translucent = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                translucent += qAlpha(image.pixel(x, y)) != 255;
+        EXPECT_EQ(translucent, 0) << "width " << width;
+    }
+}
+
 TEST(Picture, ReadsOtherFormatsThroughQt) {
     QImage source(2, 2, QImage::Format_RGB32);
     source.setPixel(0, 0, 0xFF112233);
