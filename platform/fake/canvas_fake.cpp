@@ -102,6 +102,11 @@ void resizeCanvas(int width, int height) {
     Image& canvas = window().canvas;
     if (canvas.width == width && canvas.height == height)
         return;
+    // As the real backing images: never smaller than 1 x 1, white once shrunk to nothing.
+    if (width <= 0 || height <= 0) {
+        canvas = Image(1, 1, 0xFFFFFF);
+        return;
+    }
     Image resized(width, height, 0xFFFFFF);
     const size_t keep = static_cast<size_t>(std::min(width, canvas.width));
     for (int y = 0; y < std::min(height, canvas.height); ++y) {

@@ -35,7 +35,7 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
         w.scrollBars[i] = {d.maximum, std::clamp(d.position, 0, d.maximum)};
     }
     const fake::ControlView& canvas = w.controls[static_cast<int>(Control::画板2)];
-    w.canvas = fake::Image(canvas.width, canvas.height, 0xFFFFFF);
+    w.canvas = fake::Image(std::max(canvas.width, 1), std::max(canvas.height, 1), 0xFFFFFF);
 }
 
 void setWindowTitle(std::string_view utf8) {

@@ -207,6 +207,10 @@ void hideMainWindow() {
     // Only once the frame is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
     qt::x11window::waitUntilOffScreen(outer, qt::kUnmapPatience);
+    // And the window may be shown again only once the manager has let go of it: a capture
+    // shows it a few milliseconds later, and a press of the hotkey waiting meanwhile runs a
+    // whole capture of its own in between.
+    qt::x11window::waitUntilWithdrawn(window->winId(), qt::kUnmapPatience);
 }
 
 Size clientSize() {

@@ -50,8 +50,12 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
 void CanvasWidget::resizeBacking(int width, int height) {
     if (backing_.width() == width && backing_.height() == height)
         return;
+    // Never smaller than 1 x 1: the canvas always has a picture to hand out (saving and
+    // copying take it), a white one once the canvas has been shrunk to nothing.
     if (width <= 0 || height <= 0) {
-        backing_ = QImage();
+        QImage white(1, 1, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        backing_ = std::move(white);
         return;
     }
     QImage resized(width, height, QImage::Format_RGB32);

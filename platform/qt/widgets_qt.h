@@ -31,7 +31,7 @@ public:
 
     QImage& backing() { return backing_; }
     // Gives the backing image the new size at once: what was drawn stays at the top-left,
-    // new parts are white; 0 x 0 discards it.
+    // new parts are white; a size without pixels leaves a white 1 x 1 image.
     void resizeBacking(int width, int height);
 
 protected:

@@ -160,6 +160,35 @@ void waitUntilOffScreen(unsigned long outer, milliseconds patience) {
     std::this_thread::sleep_for(milliseconds(static_cast<int>(2000 / hertz) + 1));
 }
 
+void waitUntilWithdrawn(unsigned long window, milliseconds patience) {
+    const x11::Display d = x11::display();
+    if (!d.connection || !windowManagerRunning(d))
+        return;
+    const xcb_atom_t wmState = atom(d.connection, "WM_STATE");
+    const auto client = static_cast<xcb_window_t>(window);
+    const auto deadline = Clock::now() + patience;
+    for (;;) {
+        Owned<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, client), nullptr));
+        if (!tree)
+            return; // the window is gone
+        bool managed = tree->parent != tree->root;
+        if (!managed && wmState != XCB_ATOM_NONE) {
+            Owned<xcb_get_property_reply_t> state(xcb_get_property_reply(
+                d.connection, xcb_get_property(d.connection, 0, client, wmState, wmState, 0, 1),
+                nullptr));
+            // WM_STATE's first field: 0 Withdrawn, 1 Normal, 3 Iconic.
+            uint32_t value = 0;
+            if (state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4)
+                std::memcpy(&value, xcb_get_property_value(state.get()), sizeof value);
+            managed = value != 0;
+        }
+        if (!managed || Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
 void roundTrip() {
     const x11::Display d = x11::display();
     if (!d.connection)

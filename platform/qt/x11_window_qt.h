@@ -28,6 +28,13 @@ unsigned long outermostWindow(unsigned long window);
 // the window.
 void waitUntilOffScreen(unsigned long outer, std::chrono::milliseconds patience);
 
+// Waits until the window manager has let go of the hidden `window`, at most `patience`: it
+// is a child of the root again and its WM_STATE is gone or Withdrawn. Mapping it before
+// that is a request the manager may drop while it is still unmanaging the window (the
+// window then stays off the screen for good), which is why the X rules for clients say to
+// wait for it. At once when no manager runs.
+void waitUntilWithdrawn(unsigned long window, std::chrono::milliseconds patience);
+
 // One round trip: every event the server sent before it has arrived.
 void roundTrip();
 

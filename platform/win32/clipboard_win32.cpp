@@ -15,6 +15,16 @@ struct platform::ClipboardBitmap {
 
 namespace platform {
 
+namespace {
+
+// Whether this program has the clipboard open now. Windows takes data only from the thread
+// that opened the clipboard; Wine's server takes it from any thread while some program has
+// the clipboard open, so a copy whose open failed would slip its bitmap into the other
+// program's clipboard. The bitmap is handed over only between our own open and close.
+bool clipboardOpenedHere = false;
+
+} // namespace
+
 ClipboardBitmap* makeClipboardBitmap(const uint8_t* bmp, size_t size) {
     const std::optional<win32::DibParts> parts = win32::readBmpFile(bmp, size);
     if (!parts)
@@ -35,7 +45,8 @@ void destroyClipboardBitmap(ClipboardBitmap* bitmap) {
 }
 
 bool openClipboard() {
-    return OpenClipboard(win32::mainWindowHandle()) != 0;
+    clipboardOpenedHere = OpenClipboard(win32::mainWindowHandle()) != 0;
+    return clipboardOpenedHere;
 }
 
 bool emptyClipboard() {
@@ -43,7 +54,7 @@ bool emptyClipboard() {
 }
 
 bool setClipboardBitmap(ClipboardBitmap* bitmap) {
-    if (!bitmap)
+    if (!bitmap || !clipboardOpenedHere)
         return false;
     if (!SetClipboardData(CF_BITMAP, bitmap->bitmap.get()))
         return false;
@@ -54,6 +65,7 @@ bool setClipboardBitmap(ClipboardBitmap* bitmap) {
 }
 
 bool closeClipboard() {
+    clipboardOpenedHere = false;
     return CloseClipboard() != 0;
 }
 
