@@ -21,7 +21,10 @@
 #       of the server (Xvfb has no real outputs) and puts the primary one at (0, 0), so a
 #       monitor left of it has negative coordinates;
 #     HKLM\...\FontLink\SystemLink: the dialog fonts fall back to WenQuanYi Micro Hei, so
-#       Chinese texts show instead of boxes.
+#       Chinese texts show instead of boxes; so does Droid Sans Fallback, the face the font
+#       mapper may pick for GB2312 when none is named, which has no Latin letters;
+#     HKCU\Software\Wine\WineDbg  ShowCrashDialog = 0: a crash ends the program at once
+#       instead of waiting for someone to close a dialog.
 # - a copy of it per display in $QV_WINE_ROOT/displays/: the program files (DLLs, ...), which
 #   Wine only reads, are hard links into the template (a copy takes ~0.05 s instead of
 #   ~3 s); the registry and every other file a program may rewrite are real copies.
@@ -38,7 +41,7 @@ QV_WINE_DISPLAY_LAST=
 QV_WINE_DISPLAY_DEADLINE_S=${QV_WINE_DISPLAY_DEADLINE_S:-180}
 
 # Bump when the template's settings below change: older templates are then made again.
-QV_WINE_TEMPLATE_SETTINGS=1
+QV_WINE_TEMPLATE_SETTINGS=2
 
 qv_wine_display_log() { printf 'wine-display.sh: %s\n' "$*" >&2; }
 
@@ -46,14 +49,23 @@ qv_wine_display_log() { printf 'wine-display.sh: %s\n' "$*" >&2; }
 qv_wine_template_settings() {
     local font
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f || return 1
-    for font in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
+    for font in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI" \
+        "Droid Sans Fallback"; do
         wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
             /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f || return 1
     done
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || return 1
 }
 
 qv_wine_template_stamp() {
     printf '%s settings-%s\n' "$(wine --version 2>/dev/null)" "$QV_WINE_TEMPLATE_SETTINGS"
+}
+
+# Whether the template exists and is up to date (else qv_wine_template makes it, which takes a
+# while: callers may say so first).
+qv_wine_template_current() {
+    local stamp=$QV_WINE_ROOT/display-template/.quenvale-stamp
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(qv_wine_template_stamp)" ]
 }
 
 # Makes the template unless an up-to-date one exists. Parallel tests wait for each other on a
@@ -121,7 +133,11 @@ qv_wine_display_start() {
     qv_wine_template || return 1
     mkdir -p "$QV_WINE_ROOT/displays"
     QV_WINE_DISPLAY_PREFIX=$(mktemp -d "$QV_WINE_ROOT/displays/prefix.XXXXXX")
-    if ! qv_wine_copy_prefix "$QV_WINE_ROOT/display-template" "$QV_WINE_DISPLAY_PREFIX"; then
+    # Under a shared hold of the template's lock: a newer template never replaces it mid-copy.
+    if ! (
+        flock -s -w "$QV_WINE_DISPLAY_DEADLINE_S" 9 &&
+            qv_wine_copy_prefix "$QV_WINE_ROOT/display-template" "$QV_WINE_DISPLAY_PREFIX"
+    ) 9>"$QV_WINE_ROOT/display-template.lock"; then
         qv_wine_display_log "could not copy the template prefix"
         return 1
     fi

@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# The first run as a newcomer makes it: scripts/run against the program under test (--program,
+# so nothing is configured or built here), in each place a person may run it.
+#
+#     first_run.sh headless      no DISPLAY: the one-line notice, the demo on a private display,
+#                                a screenshot of the window showing the hotkey's grab, and no
+#                                process of it left afterwards
+#     first_run.sh wayland       a Wayland session without X11: the message naming the limit,
+#                                then the same demo, which still works
+#     first_run.sh unreachable   DISPLAY names a display that does not answer: said so, demo
+#     first_run.sh desktop       a reachable X display: the program starts there, as every day
+#     first_run.sh windows       no DISPLAY, --windows: the same demo with the Windows program
+#                                under Wine ($QV_APP is quenvale.exe then)
+#     first_run.sh setup         set-up failures (no apt-get, no sudo, sudo wanting a password,
+#                                apt-get failing, a failed build) end with one FAILED line
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+FR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+FR_RUN=$FR_ROOT/scripts/run
+FR_OUT=$E2E_DIR/out
+export QUENVALE_LOGS=$E2E_DIR/logs
+
+# fr_run ENV-ARGS... -- RUN-ARGS...: scripts/run in a session of its own, with `env` applying
+# ENV-ARGS (its -u options first); its output in $FR_OUT, its status in FR_STATUS, the session's id in FR_SID.
+fr_run() {
+    local envs=()
+    while [ "$1" != -- ]; do
+        envs+=("$1")
+        shift
+    done
+    shift
+    timeout 300 setsid bash -c 'echo $$ >"$0"; exec "$@"' "$E2E_DIR/sid" \
+        env "${envs[@]}" "$FR_RUN" "$@" </dev/null >"$FR_OUT" 2>&1
+    FR_STATUS=$?
+    FR_SID=$(cat "$E2E_DIR/sid")
+    e2e_log "scripts/run said:"
+    sed 's/^/    /' "$FR_OUT" >&2
+}
+
+fr_said() { grep -q -x -F -- "$1" "$FR_OUT"; }
+fr_said_like() { grep -q -E -- "$1" "$FR_OUT"; }
+fr_session_empty() { ! pgrep -s "$FR_SID" >/dev/null; }
+
+# fr_check_demo SCREENSHOT [windows]: the demo's checks, for a run that went to the private
+# display.
+fr_check_demo() {
+    local shot=$1 windows=${2:-}
+    local name=Quenvale processes=3
+    [ -n "$windows" ] && name="Quenvale for Windows" processes=4 # and wineserver
+    e2e_check "exit status 0 (was $FR_STATUS)" [ "$FR_STATUS" = 0 ]
+    e2e_check "the screenshot's path is printed" \
+        fr_said "Screenshot of the $name window: $shot"
+    e2e_check "the screenshot is a PNG" \
+        [ "$(identify -format '%m' "$shot" 2>/dev/null)" = PNG ]
+    # The window with openbox's frame: the Linux program's client area is 820x651 pixels (its
+    # fixed description); the Windows program's whole window is about that size.
+    local w h
+    read -r w h <<<"$(identify -format '%w %h' "$shot" 2>/dev/null)"
+    if [ -n "$windows" ]; then
+        e2e_check "the screenshot is the window's size (${w}x$h)" \
+            eval '((w >= 800 && w < 880 && h >= 640 && h < 720))'
+    else
+        e2e_check "the screenshot is the window's size (${w}x$h)" \
+            eval '((w >= 820 && w < 880 && h >= 651 && h < 720))'
+    fi
+    # The whole 3200x1080 desktop fitted into 820 pixels: a quarter of each length. Monitor 1
+    # is blue, monitor 2 orange; the red banner across both was painted only after the manual
+    # refresh, so only the capture by Ctrl+Alt+J can have brought it into the window.
+    local blue orange red
+    blue=$(e2e_count_colour "$shot" 2B5797)
+    orange=$(e2e_count_colour "$shot" E8A33D)
+    red=$(e2e_count_colour "$shot" C0392B)
+    e2e_check "the window shows monitor 1 ($blue blue pixels)" [ "${blue:-0}" -gt 40000 ]
+    e2e_check "the window shows monitor 2 ($orange orange pixels)" [ "${orange:-0}" -gt 25000 ]
+    e2e_check "the window shows the hotkey's grab with the banner ($red red pixels)" \
+        [ "${red:-0}" -gt 20000 ]
+    # Nothing it started is left: neither in its session nor by the PIDs it names.
+    e2e_check "no process of the run is left" e2e_wait 10 fr_session_empty
+    local pid pids
+    pids=$(grep '^  Ended ' "$FR_OUT" | grep -o 'PID [0-9]*' | cut -d' ' -f2)
+    e2e_check "it names the processes it ended" [ "$(echo "$pids" | grep -c .)" -eq "$processes" ]
+    for pid in $pids; do
+        e2e_check "process $pid has ended" eval "! kill -0 $pid 2>/dev/null"
+    done
+    e2e_check "nothing was configured or built" \
+        eval '! ls "$QUENVALE_LOGS" | grep -q -E "^(configure|build|apt|windows-deps)"'
+}
+
+case ${1:?mode} in
+headless)
+    fr_run -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -- \
+        --program "$QV_APP" --screenshot "$E2E_DIR/shot.png"
+    e2e_check "the first line says there is no display" \
+        [ "$(head -n 1 "$FR_OUT")" = "No X display (DISPLAY is not set): showing Quenvale on a private virtual display instead." ]
+    fr_check_demo "$E2E_DIR/shot.png"
+    ;;
+wayland)
+    fr_run -u DISPLAY WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland -- \
+        --program "$QV_APP" --screenshot "$E2E_DIR/shot.png"
+    e2e_check "the first line names the Wayland limitation" \
+        eval 'head -n 1 "$FR_OUT" | grep -q "^This is a Wayland session: Quenvale on Linux needs an X11 session (Xorg).*private virtual display instead"'
+    fr_check_demo "$E2E_DIR/shot.png"
+    ;;
+unreachable)
+    # A display number no server has (no socket, no lock file).
+    n=59999
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n - 1)); done
+    fr_run -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE DISPLAY=:$n -- \
+        --program "$QV_APP" --screenshot "$E2E_DIR/shot.png"
+    e2e_check "the first line says the display could not be opened" \
+        [ "$(head -n 1 "$FR_OUT")" = "The X display :$n could not be opened: showing Quenvale on a private virtual display instead." ]
+    fr_check_demo "$E2E_DIR/shot.png"
+    ;;
+windows)
+    fr_run -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -- \
+        --windows --program "$QV_APP" --screenshot "$E2E_DIR/shot.png"
+    e2e_check "the first line says there is no display" \
+        [ "$(head -n 1 "$FR_OUT")" = "No X display (DISPLAY is not set): showing the Windows program on a private virtual display instead." ]
+    fr_check_demo "$E2E_DIR/shot.png" windows
+    ;;
+desktop)
+    e2e_display two 24
+    setsid "$FR_RUN" --program "$QV_APP" </dev/null >"$FR_OUT" 2>&1 &
+    run_pid=$!
+    E2E_PIDS+=("$run_pid")
+    e2e_wait_main_window
+    e2e_check "it starts the program on the display" \
+        fr_said "Starting Quenvale on the X display $DISPLAY."
+    e2e_check "it is the program itself, not a demo" [ "$(grep -c . "$FR_OUT")" -eq 1 ]
+    xdotool windowactivate --sync "$E2E_WIN" 2>/dev/null
+    xdotool key alt+F4
+    e2e_check "closing the window ends scripts/run" \
+        e2e_wait "$E2E_DEADLINE" eval "! kill -0 $run_pid 2>/dev/null"
+    wait "$run_pid"
+    e2e_check "with the program's exit status 0" [ $? = 0 ]
+    ;;
+setup)
+    # A PATH with every program of the machine but the ones a case takes away, and fakes
+    # instead of some. The fake cmake only records that it ran (the tree is never built).
+    fake=$E2E_DIR/bin
+    mkdir -p "$E2E_DIR/all-bin"
+    ln -s -t "$E2E_DIR/all-bin" /usr/bin/*
+    ln -s -t "$E2E_DIR/all-bin" /usr/sbin/* 2>/dev/null
+    fr_bin() { # fr_bin MISSING...: a fresh fake PATH folder without these programs
+        rm -rf "$fake"
+        cp -a "$E2E_DIR/all-bin" "$fake"
+        local f
+        for f in "$@"; do rm -f "$fake/$f"; done
+    }
+    fr_fake() { # fr_fake NAME BODY: a fake program
+        rm -f "$fake/$1"
+        printf '#!/bin/bash\n%s\n' "$2" >"$fake/$1"
+        chmod +x "$fake/$1"
+    }
+    not_installed='exit 1'
+    installed='for a; do [[ $a == -* ]] || printf "%s\tinstall ok installed\n" "$a"; done'
+    user='[ "$1" = -u ] && { echo 1000; exit 0; }; exec /usr/bin/id "$@"'
+    cmake_records="echo \"\$*\" >>$E2E_DIR/cmake-calls; exit 0"
+
+    # fr_setup_case NAME "FAILED line (regex)" [LOG-MUST-HAVE]: runs scripts/run with the fake
+    # PATH; it must end with status 1, the FAILED line last, a log that exists (and has the
+    # text, shown as the first error), and few lines of output.
+    fr_setup_case() {
+        local name=$1 expected=$2 log_text=${3:-}
+        rm -f "$E2E_DIR/cmake-calls"
+        rm -rf "$QUENVALE_LOGS"
+        fr_run -u DISPLAY PATH="$fake" --
+        e2e_check "$name: status 1 (was $FR_STATUS)" [ "$FR_STATUS" = 1 ]
+        local last
+        last=$(tail -n 1 "$FR_OUT")
+        e2e_check "$name: ends with the FAILED line" eval '[[ $last =~ $expected ]]'
+        e2e_check "$name: one FAILED line" [ "$(grep -c '^FAILED:' "$FR_OUT")" = 1 ]
+        e2e_check "$name: no wall of output ($(grep -c . "$FR_OUT") lines)" \
+            [ "$(grep -c . "$FR_OUT")" -le 8 ]
+        if [ -n "$log_text" ]; then
+            local log=${last##*Full log: }
+            e2e_check "$name: the full log is kept ($log)" grep -q -F -- "$log_text" "$log"
+            e2e_check "$name: the first error is shown" fr_said_like "^    .*$log_text"
+        fi
+    }
+
+    fr_bin apt-get
+    fr_fake dpkg-query "$not_installed"
+    fr_fake cmake "$cmake_records"
+    fr_setup_case "no apt-get" \
+        '^FAILED: installing [0-9]+ packages: apt-get is not available .*Install them .*: cmake ninja-build '
+    e2e_check "no apt-get: nothing was configured" [ ! -e "$E2E_DIR/cmake-calls" ]
+
+    fr_bin sudo
+    fr_fake dpkg-query "$not_installed"
+    fr_fake id "$user"
+    fr_fake cmake "$cmake_records"
+    fr_setup_case "no sudo" \
+        '^FAILED: installing [0-9]+ Debian packages needs root, and sudo is not installed\. Run this once as root, or have them installed: apt-get install cmake '
+
+    fr_bin
+    fr_fake dpkg-query "$not_installed"
+    fr_fake id "$user"
+    fr_fake sudo 'exit 1'
+    fr_fake cmake "$cmake_records"
+    fr_setup_case "sudo wants a password" \
+        '^FAILED: installing [0-9]+ Debian packages needs root, and sudo asks for a password \(no terminal to type it\)\.'
+
+    # As root, so that no real sudo (which would not take this PATH) is asked.
+    fr_bin
+    fr_fake dpkg-query "$not_installed"
+    fr_fake id '[ "$1" = -u ] && { echo 0; exit 0; }; exec /usr/bin/id "$@"'
+    fr_fake apt-get 'for i in $(seq 80); do echo "Get:$i http://deb.example/debian bookworm/main pkg$i"; done
+[ "$1" = update ] && exit 0
+echo "E: Unable to locate package qt6-base-dev"; exit 100'
+    fr_fake cmake "$cmake_records"
+    fr_setup_case "apt-get fails" \
+        '^FAILED: Installing [0-9]+ Debian packages of scripts/packages\.txt\. Check the network and the apt sources .*\. Full log: .*/apt\.log$' \
+        "E: Unable to locate package qt6-base-dev"
+    e2e_check "apt-get fails: nothing was configured" [ ! -e "$E2E_DIR/cmake-calls" ]
+
+    fr_bin
+    fr_fake dpkg-query "$installed"
+    fr_fake cmake 'case "$*" in *--build*) ;; *) exit 0 ;; esac
+for i in $(seq 120); do echo "[$i/300] Building CXX object viewer/part$i.cpp.obj"; done
+echo "/src/viewer/layout.cpp:12:5: error: expected ; before } token"
+echo "   12 |     return x"
+echo "      |             ^"
+for i in $(seq 40); do echo "more noise $i"; done
+exit 1'
+    fr_setup_case "the build fails" \
+        '^FAILED: Building the Linux program\. If you did not change the sources, please report it with the log\. Full log: .*/build-linux\.log$' \
+        "error: expected ; before } token"
+    ;;
+*)
+    e2e_fail "unknown mode $1"
+    ;;
+esac
+e2e_finish
