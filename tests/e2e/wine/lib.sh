@@ -19,7 +19,8 @@ QV_EXE=${1:?the program to test, quenvale.exe}
 QV_TEST_NAME=$(basename "$0" .sh)
 QV_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 QV_E2E_WORK=${QV_E2E_WORK:-$(dirname "$QV_EXE")/tests/e2e/wine-work}
-QV_ART=$QV_E2E_WORK/artifacts/$QV_TEST_NAME
+# One folder per script and depth: ctest runs a script at two depths side by side.
+QV_ART=$QV_E2E_WORK/artifacts/$QV_TEST_NAME-${QV_DEPTH:-24}
 QV_CLEANUP=() # commands qv_end runs first, pass or fail
 QV_TITLE_PREFIX="Quenvale - "
 # The texts the build fixes (export/CMakeLists.txt); ctest passes them in.
@@ -79,17 +80,8 @@ qv_begin() {
     qv_xvfb_start "$@" --wm || qv_fail "no X server"
     # +msgbox: every message box's text on stderr, where the tests read it.
     export WINEDEBUG=-all,+msgbox
+    # The prefix has Chinese fonts and no crash dialog (tests/harness/wine-display.sh).
     qv_wine_display_start || qv_fail "no Wine prefix"
-    # The face the font mapper picks for GB2312 when none is named (the hint's font) may be
-    # Droid Sans Fallback, which has no Latin letters: they come from WenQuanYi as well.
-    # No crash dialog: a crash ends the test at once.
-    local settings=(
-        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-        /v "Droid Sans Fallback" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f)
-    WINEDEBUG=-all wine reg add "${settings[@]}" >/dev/null 2>&1 &&
-        WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-            /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
-        qv_fail "cannot change the Wine prefix's settings"
     qv_log "display $DISPLAY, monitors $QV_XVFB_MONITORS"
 }
 
@@ -343,3 +335,49 @@ qv_expect_message() {
     xdotool key Return
     qv_wait 10 "the message box to close" qv_gone "$box"
 }
+
+# --- the save dialog -----------------------------------------------------------------------
+# A Unix path as the save dialog takes it (Wine's Z: drive is the Unix root).
+qv_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+qv_save_dialog() { qv_x xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | head -1; }
+
+# qv_save_as WINDOW PATH: chooses "保存到文件", types the Unix PATH as a Windows path into the
+# dialog's name box and presses Return. The caller expects what follows (a message box, the
+# question whether to replace a file).
+qv_save_as() {
+    qv_choose "$1" "$QV_ITEM_SAVE"
+    qv_wait 20 "the save dialog" eval '[ -n "$(qv_save_dialog)" ]'
+    local dialog
+    dialog=$(qv_save_dialog)
+    qv_wait 10 "the save dialog to have the focus" qv_has_focus "$dialog"
+    if LC_ALL=C grep -q '[^ -~]' <<<"$2"; then
+        qv_paste "$(qv_windows_path "$2")"
+    else
+        xdotool type --delay 20 "$(qv_windows_path "$2")"
+    fi
+    xdotool key Return
+}
+
+# qv_paste TEXT: puts TEXT on the X clipboard and pastes it with Ctrl+V where the focus is.
+# Characters that no key of the keyboard map gives (Chinese, say) arrive this way, as they
+# would from an input method: xdotool maps them onto a spare key one at a time, and a
+# program that reads the key after the next remapping gets another character. The xclip
+# that serves the text is ended when the test ends, if no other owner ended it before.
+qv_paste() {
+    local text=$1
+    printf '%s' "$text" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    QV_CLEANUP+=("kill $! 2>/dev/null")
+    qv_wait 10 "the text to paste on the clipboard" \
+        eval '[ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" == "$text" ]'
+    # Wine takes the X clipboard into its own a moment later; with the helper at hand, wait
+    # until Windows programs see the text.
+    if [ -n "${QV_CLIPBOARD_HOLDER:-}" ]; then
+        qv_wait 20 "the text to paste on the Windows clipboard" eval \
+            '[ "$(timeout 30 wine "$QV_CLIPBOARD_HOLDER" show 2>/dev/null | tr -d "\r")" == "text $text" ]'
+    fi
+    xdotool key ctrl+v
+}
+
+# qv_peak_rss_kib PID: the most memory the process has held so far (VmHWM, KiB).
+qv_peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }

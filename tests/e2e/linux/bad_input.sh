@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# What the program does with input it cannot use, and that nothing is lost by it: an
+# intermediate file that holds no picture (garbage, empty, truncated, dimensions of
+# gigabytes) when the converter reads it; targets that cannot be replaced, the file there
+# kept byte for byte; Chinese folder and file names, for the temporary folder as well; a
+# clipboard owned by a client that answers nothing; the hotkey held down during a capture.
+# After each the program runs on and a plain save, copy or capture still works.
+# Arguments: LAYOUT DEPTH.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../bad_bmps.sh"
+e2e_display "$1" "$2"
+readonly BLUE=0000FF RED=FF0000 GREEN=00FF00
+desktop_w=$QV_XVFB_WIDTH desktop_h=$QV_XVFB_HEIGHT
+
+# The temporary folder (the session's runtime folder) has a Chinese name with a blank: the
+# intermediate file of every save below goes there.
+export XDG_RUNTIME_DIR="$E2E_DIR/运行 时"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+intermediate=$XDG_RUNTIME_DIR/dorrimcap.bmp
+out=$E2E_DIR/out
+mkdir -p "$out"
+
+failed() { printf '图片保存失败,错误信息: %s' "$1"; }
+describe() { identify -format '%m %w %h' "$1" 2>/dev/null; }
+digest() { sha256sum <"$1" | cut -d' ' -f1; }
+# The converter's failure result for a format, shifted into that format's range.
+code_for() { # EXTENSION RESULT
+    case $1 in
+    jpg) echo "$2" ;;
+    bmp) echo $(($2 + 10)) ;;
+    png) echo $(($2 + 100)) ;;
+    esac
+}
+alive() { kill -0 "$E2E_APP_PID" 2>/dev/null; }
+
+# Killed outright (a test runner's timeout sends SIGKILL, which runs no trap), the test would
+# leave files behind that even root cannot delete: this watchdog makes them deletable again
+# and removes the test's folder once the test's shell is gone.
+(
+    trap - EXIT INT TERM
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    chattr -R -i "$E2E_DIR" 2>/dev/null
+    rm -rf "$E2E_DIR"
+) </dev/null >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+
+# chattr +i: a file or folder that even root cannot change. Undone on every path.
+immutable() {
+    chattr +i "$1" || return 1
+    local undo="chattr -i '$1'"
+    [[ " ${E2E_CLEANUPS[*]} " == *" $undo "* ]] || E2E_CLEANUPS+=("$undo")
+}
+if ! chattr +i "$out" 2>/dev/null; then
+    e2e_log "chattr +i does not work on this file system: nothing here can be made unwritable"
+    exit 77
+fi
+chattr -i "$out"
+
+xsetroot -solid "#$BLUE"
+e2e_start_app
+e2e_wait_main_window
+e2e_menu 手动刷新
+e2e_expect_pixel "the canvas shows the desktop" 10 10 $BLUE
+
+# --- An intermediate file that holds no picture. The file is put there before the save and
+# made immutable, so the program's write of it fails and the converter reads it as it is.
+bad_intermediate() { # KIND EXTENSION
+    local kind=$1 extension=$2 target=$out/$1.$2 before
+    chattr -i "$intermediate" 2>/dev/null
+    bad_bmp "$kind" "$intermediate"
+    immutable "$intermediate"
+    before=$(digest "$intermediate")
+    e2e_save_as "$target" || return
+    e2e_expect_message "$(failed "$(code_for "$extension" -3)")"
+    e2e_check "$kind .$extension: no file made" [ ! -e "$target" ]
+    e2e_check "$kind .$extension: the program still runs" alive
+    e2e_check "$kind .$extension: the intermediate file as it was" \
+        [ "$(digest "$intermediate")" = "$before" ]
+}
+unreadable_intermediates() {
+    local peak_before peak_after case
+    peak_before=$(e2e_peak_rss_kib)
+    # Each kind once, and each format's code (the decoder is the same for all three formats).
+    for case in garbage.jpg garbage.bmp garbage.png empty.png truncated.bmp wide.jpg huge.png; do
+        bad_intermediate "${case%.*}" "${case#*.}"
+    done
+    chattr -i "$intermediate"
+    peak_after=$(e2e_peak_rss_kib)
+    e2e_log "peak memory ${peak_before} KiB before the bad files, ${peak_after} KiB after"
+    # A picture of 2^31 - 1 or 10^10 pixels would need gigabytes: none may be allocated.
+    e2e_check "the bad files made the program hold at most 64 MiB more" \
+        [ $((peak_after - peak_before)) -lt 65536 ]
+
+    # With the file writable again the next save goes through.
+    e2e_save_as "$out/after.png"
+    e2e_expect_message "图片保存成功"
+    e2e_check "a save after the bad files writes the picture" \
+        [ "$(describe "$out/after.png")" = "PNG $desktop_w $desktop_h" ]
+    e2e_check "... through a fresh 24-bit intermediate file" \
+        [ "$(identify -format '%m %w %h %z' "$intermediate" 2>/dev/null)" = "BMP3 $desktop_w $desktop_h 8" ]
+}
+
+# --- Targets that cannot be replaced: a file in a folder where nothing can be made, and an
+# immutable file in a writable folder. The dialog asks before replacing; then the failure
+# code, and the file there keeps every byte; no temporary file is left beside it.
+unreplaceable() { # FOLDER EXTENSION
+    local target=$1/old.$2 before entries
+    before=$(digest "$target")
+    entries=$(ls -A "$1" | wc -l)
+    e2e_save_as "$target" replace || return
+    e2e_expect_message "$(failed "$(code_for "$2" -4)")"
+    e2e_check "$target: every byte kept" [ "$(digest "$target")" = "$before" ]
+    e2e_check "$target: nothing left beside it" [ "$(ls -A "$1" | wc -l)" -eq "$entries" ]
+}
+unreplaceable_targets() {
+    local locked=$out/locked writable=$out/writable extension case
+    mkdir -p "$locked" "$writable"
+    for extension in jpg bmp png; do
+        head -c 4096 /dev/urandom >"$locked/old.$extension"
+    done
+    head -c 4096 /dev/urandom >"$writable/old.png"
+    immutable "$writable/old.png"
+    immutable "$locked"
+    for case in "$locked|jpg" "$locked|bmp" "$locked|png" "$writable|png"; do
+        unreplaceable "${case%|*}" "${case#*|}"
+    done
+}
+
+# --- Chinese folder and file names (the temporary folder has one too, above).
+chinese_names() {
+    local chinese="$out/截图 文件夹" extension
+    mkdir -p "$chinese"
+    for extension in jpg bmp; do
+        e2e_save_as "$chinese/屏幕截图.$extension"
+        e2e_expect_message "图片保存成功"
+    done
+    e2e_check "the JPEG under its Chinese name" \
+        [ "$(describe "$chinese/屏幕截图.jpg")" = "JPEG $desktop_w $desktop_h" ]
+    e2e_check "the BMP under its Chinese name, with the canvas's pixels" \
+        [ "$(e2e_pixel "$chinese/屏幕截图.bmp" 10 10)" = $BLUE ]
+    e2e_check "nothing else in the Chinese folder" [ "$(ls -A "$chinese" | wc -l)" -eq 2 ]
+}
+
+# --- The clipboard owned by another client that has stopped answering. X has no clipboard
+# that a client holds open: whoever sets it last owns it, with no help from the one before.
+# So the copy must neither wait for the stopped owner nor fail; the owner learns of it once
+# it runs again, and leaves.
+clip_is_canvas() {
+    # A copy that did not take the clipboard leaves the stopped owner, who never answers.
+    timeout 5 xclip -selection clipboard -o -t image/png >"$E2E_DIR/clip.png" 2>/dev/null &&
+        [ "$(describe "$E2E_DIR/clip.png")" = "PNG $desktop_w $desktop_h" ]
+}
+stopped_clipboard_owner() {
+    local owner messages
+    printf 'text of another client' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    owner=$!
+    E2E_PIDS+=("$owner")
+    e2e_wait "$E2E_DEADLINE" eval '[ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "text of another client" ]' ||
+        e2e_fail "the other client did not take the clipboard"
+    kill -STOP "$owner"
+    E2E_CLEANUPS+=("kill -CONT $owner")
+    messages=$(e2e_count "end of message box")
+    e2e_menu 复制到剪辑版
+    e2e_check "the copy took the clipboard from the stopped owner" \
+        e2e_wait "$E2E_DEADLINE" clip_is_canvas
+    e2e_check "... with the canvas's pixels" [ "$(e2e_pixel "$E2E_DIR/clip.png" 10 10)" = $BLUE ]
+    e2e_check "... and showed nothing" [ "$(e2e_count "end of message box")" -eq "$messages" ]
+    kill -CONT "$owner"
+    e2e_check "the other client, running again, saw that it lost the clipboard and left" \
+        e2e_wait "$E2E_DEADLINE" eval "! kill -0 $owner 2>/dev/null"
+}
+
+# --- The hotkey held down: Ctrl and Alt kept down while J repeats forty times as fast as the
+# keyboard can send it, so that presses wait while a capture runs. Every press runs a whole
+# capture; at the end the window is shown with the grab, paused, and answers at once. Three
+# times: a window shown again before the window manager has let go of it can stay hidden.
+held_hotkey() {
+    local colour
+    E2E_CLEANUPS+=("xdotool keyup Control_L Alt_L")
+    for colour in $RED FFFF00 FF00FF; do
+        xsetroot -solid "#$colour"
+        xdotool keydown Control_L Alt_L
+        xdotool key --delay 0 --repeat 40 j
+        xdotool keyup Control_L Alt_L
+        e2e_expect_pixel "after the held hotkey the canvas shows the grab" 100 100 $colour
+        e2e_check "... one main window, on the screen" \
+            [ "$(xdotool search --onlyvisible --name '^Quenvale - ' 2>/dev/null | wc -l)" -eq 1 ]
+    done
+    e2e_check "the program still runs" alive
+    e2e_open_menu
+    e2e_check "the captures paused live refresh" \
+        eval '[ "$(e2e_last_block "menu at " "end of menu" | head -n 2)" = $'"'"'开始\n[x] 暂停'"'"' ]'
+    xdotool key Escape
+    e2e_wait "$E2E_DEADLINE" e2e_menu_closed
+    # One more press captures once more.
+    xsetroot -solid "#$GREEN"
+    xdotool key ctrl+alt+j
+    e2e_expect_pixel "a single press afterwards captures again" 100 100 $GREEN
+}
+
+for section in unreadable_intermediates unreplaceable_targets chinese_names \
+    stopped_clipboard_owner held_hotkey; do
+    e2e_log "$section"
+    "$section"
+done
+
+if e2e_close_app; then
+    e2e_check "the program ends with status 0" [ "$E2E_APP_STATUS" -eq 0 ]
+else
+    e2e_fail "the program did not end after Alt+F4"
+fi
+e2e_finish
