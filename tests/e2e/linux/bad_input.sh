@@ -89,8 +89,12 @@ unreadable_intermediates() {
     peak_after=$(e2e_peak_rss_kib)
     e2e_log "peak memory ${peak_before} KiB before the bad files, ${peak_after} KiB after"
     # A picture of 2^31 - 1 or 10^10 pixels would need gigabytes: none may be allocated.
-    e2e_check "the bad files made the program hold at most 64 MiB more" \
-        [ $((peak_after - peak_before)) -lt 65536 ]
+    # AddressSanitizer's quarantine and red zones hold hundreds of MiB of their own, so the
+    # figure means nothing in the sanitizer build; the plain build checks it.
+    if [ -z "${ASAN_OPTIONS:-}" ]; then
+        e2e_check "the bad files made the program hold at most 64 MiB more" \
+            [ $((peak_after - peak_before)) -lt 65536 ]
+    fi
 
     # With the file writable again the next save goes through.
     e2e_save_as "$out/after.png"

@@ -43,7 +43,11 @@ e2e_expect_pixel "Ctrl+Alt+J captures while the About box is open" 100 100 $BLUE
 e2e_check "... and the box stays open" [ -n "$(e2e_find_window '^信息：$')" ]
 e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
 
-e2e_close_app || e2e_fail "the program did not end after Alt+F4"
+if e2e_close_app; then
+    e2e_check "the program ends with status 0" [ "$E2E_APP_STATUS" -eq 0 ]
+else
+    e2e_fail "the program did not end after Alt+F4"
+fi
 e2e_check "closing the window released Ctrl+Alt+J" "$QV_HELPER" can-grab j
 
 # --- Ctrl+Alt+J held by another program: L instead.
@@ -57,7 +61,11 @@ e2e_check "with J taken no message box" [ "$(e2e_count "end of message box")" -e
 xsetroot -solid "#$YELLOW"
 xdotool key ctrl+alt+l
 e2e_expect_pixel "Ctrl+Alt+L captures" 100 100 $YELLOW
-e2e_close_app || e2e_fail "the program did not end after Alt+F4"
+if e2e_close_app; then
+    e2e_check "the program ends with status 0" [ "$E2E_APP_STATUS" -eq 0 ]
+else
+    e2e_fail "the program did not end after Alt+F4"
+fi
 
 # --- Both held: the message comes before the window.
 e2e_helper holdl hold l

@@ -21,6 +21,16 @@ E2E_WIN=
 E2E_DEADLINE=${E2E_DEADLINE:-15}
 E2E_CLEANUPS=()
 
+# In the sanitizer build (ASAN_OPTIONS/UBSAN_OPTIONS set by ctest) every program this test
+# starts writes its sanitizer reports into the test's folder, whatever happens to its
+# stderr; e2e_cleanup fails the test when there is any.
+if [ -n "${ASAN_OPTIONS:-}${UBSAN_OPTIONS:-}" ]; then
+    mkdir -p "$E2E_DIR/sanitizer"
+    for e2e_var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        export "$e2e_var=${!e2e_var:-}:log_path=$E2E_DIR/sanitizer/report"
+    done
+fi
+
 e2e_log() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 
 e2e_fail() {
@@ -53,11 +63,29 @@ e2e_cleanup() {
     done
     E2E_PIDS=()
     qv_xvfb_stop
+    local reports=0 report
+    for report in "$E2E_DIR"/sanitizer/report.*; do
+        [ -f "$report" ] || continue
+        e2e_fail "sanitizer report $(basename "$report"):"
+        sed 's/^/    /' "$report" >&2
+        reports=1
+    done
+    # g++'s UndefinedBehaviorSanitizer writes to stderr whatever log_path says (and ends the
+    # program with status 23): its reports are looked for in the programs' stderr.
+    if [ -d "$E2E_DIR/sanitizer" ]; then
+        for report in "$E2E_DIR"/app.log "$E2E_DIR"/helper-*.out; do
+            grep -qs ': runtime error: ' "$report" || continue
+            e2e_fail "UndefinedBehaviorSanitizer report in $(basename "$report"):"
+            grep -A 12 ': runtime error: ' "$report" | sed 's/^/    /' >&2
+            reports=1
+        done
+    fi
     if ((E2E_FAILURES > 0)) && [ -f "$E2E_DIR/app.log" ]; then
         e2e_log "the program's stderr:"
         sed 's/^/    /' "$E2E_DIR/app.log" >&2
     fi
     rm -rf "$E2E_DIR"
+    ((reports == 0)) || exit 1
 }
 trap e2e_cleanup EXIT
 trap 'exit 130' INT
@@ -336,3 +364,54 @@ e2e_close_app() {
     fi
     return 1
 }
+
+# --- the save dialog
+
+e2e_save_dialogs() { xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | wc -l; }
+
+# e2e_save_as TEXT [replace]: chooses 保存到文件, types TEXT into the dialog's name box and
+# presses Return; with "replace" it then answers yes when the dialog asks whether to replace
+# the file that is there.
+e2e_save_as() {
+    e2e_menu 保存到文件
+    if ! e2e_wait "$E2E_DEADLINE" eval '(($(e2e_save_dialogs) > 0))'; then
+        e2e_fail "the save dialog did not open"
+        return 1
+    fi
+    xdotool windowactivate --sync "$(e2e_find_window '^Save As$')" 2>/dev/null
+    xdotool key ctrl+a
+    if LC_ALL=C grep -q '[^ -~]' <<<"$1"; then
+        e2e_paste "$1"
+    else
+        xdotool type --delay 5 "$1"
+    fi
+    xdotool key Return
+    if [ "${2:-}" = replace ]; then
+        if ! e2e_wait "$E2E_DEADLINE" eval '(($(e2e_save_dialogs) >= 2))'; then
+            e2e_fail "the dialog did not ask before replacing $1"
+            return 1
+        fi
+        # The question answers its buttons' letters.
+        xdotool key y
+    fi
+}
+
+# e2e_paste TEXT: puts TEXT on the clipboard and pastes it with Ctrl+V where the focus is.
+# Characters that no key of the keyboard map gives (Chinese, say) arrive this way, as they
+# would from an input method: xdotool maps them onto a spare key one at a time, and under
+# load the program reads the key after the next remapping and gets another character.
+# The xclip that serves the text stays until another client takes the clipboard, or the
+# test ends.
+e2e_paste() {
+    local text=$1
+    printf '%s' "$text" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    if e2e_wait "$E2E_DEADLINE" eval '[ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "$text" ]'; then
+        xdotool key ctrl+v
+    else
+        e2e_fail "could not put \"$text\" on the clipboard"
+    fi
+}
+
+# e2e_peak_rss_kib: the most memory the program has held so far (VmHWM, KiB).
+e2e_peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$E2E_APP_PID/status" 2>/dev/null; }
