@@ -41,3 +41,22 @@ bad_bmp() {
         ;;
     esac
 }
+
+# unreplaceable_targets: existing files that the program must not replace: three in a
+# folder where nothing can be created, one that cannot be changed in a writable folder.
+# The sourcing script provides $out (its scratch folder), `immutable PATH` (chattr +i,
+# undone when the test ends) and `unreplaceable FOLDER EXTENSION` (saves over FOLDER/old.EXT
+# and checks the failure message and that the file kept every byte).
+unreplaceable_targets() {
+    local locked=$out/locked writable=$out/writable extension case
+    mkdir -p "$locked" "$writable"
+    for extension in jpg bmp png; do
+        head -c 4096 /dev/urandom >"$locked/old.$extension"
+    done
+    head -c 4096 /dev/urandom >"$writable/old.png"
+    immutable "$writable/old.png"
+    immutable "$locked"
+    for case in "$locked|jpg" "$locked|bmp" "$locked|png" "$writable|png"; do
+        unreplaceable "${case%|*}" "${case#*|}"
+    done
+}

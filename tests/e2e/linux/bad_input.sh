@@ -117,19 +117,6 @@ unreplaceable() { # FOLDER EXTENSION
     e2e_check "$target: every byte kept" [ "$(digest "$target")" = "$before" ]
     e2e_check "$target: nothing left beside it" [ "$(ls -A "$1" | wc -l)" -eq "$entries" ]
 }
-unreplaceable_targets() {
-    local locked=$out/locked writable=$out/writable extension case
-    mkdir -p "$locked" "$writable"
-    for extension in jpg bmp png; do
-        head -c 4096 /dev/urandom >"$locked/old.$extension"
-    done
-    head -c 4096 /dev/urandom >"$writable/old.png"
-    immutable "$writable/old.png"
-    immutable "$locked"
-    for case in "$locked|jpg" "$locked|bmp" "$locked|png" "$writable|png"; do
-        unreplaceable "${case%|*}" "${case#*|}"
-    done
-}
 
 # --- Chinese folder and file names (the temporary folder has one too, above).
 chinese_names() {

@@ -166,19 +166,6 @@ unreplaceable() { # FOLDER EXTENSION
     qv_expect_eq "$target: its bytes" "$before" "$(digest "$target")"
     qv_expect_eq "$target: entries of its folder" "$entries" "$(ls -A "$1" | wc -l)"
 }
-unreplaceable_targets() {
-    local locked=$out/locked writable=$out/writable extension case
-    mkdir -p "$locked" "$writable"
-    for extension in jpg bmp png; do
-        head -c 4096 /dev/urandom >"$locked/old.$extension"
-    done
-    head -c 4096 /dev/urandom >"$writable/old.png"
-    immutable "$writable/old.png"
-    immutable "$locked"
-    for case in "$locked|jpg" "$locked|bmp" "$locked|png" "$writable|png"; do
-        unreplaceable "${case%|*}" "${case#*|}"
-    done
-}
 
 # --- Chinese folder and file names. The BMP holds the grab as the canvas shows it: at 8
 # bits the desktop's blue went through the default colour table.
