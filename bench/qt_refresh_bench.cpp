@@ -22,22 +22,22 @@
 #include "viewer/refresh.h"
 #include "viewer/view_state.h"
 
+#include "soak_checkpoints.h"
+
 #include <QApplication>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPeriodMs = 500;
 constexpr int kWarmUp = 50;
@@ -111,61 +111,8 @@ void printRow(const char* name, long fired, long timerTicks, const Figures& f,
     std::fflush(stdout);
 }
 
-// The run's progress. Refreshes are counted whoever asked for them: a refresh that outlasts
-// the period leaves the timer due whenever a tick processes pending events, and then the
-// timer refreshes in place of the fired ticks. So checkpoints are also taken, and the run
-// ended, from the timer's side.
-struct Soak {
-    long target = 0; // refreshes after the warm-up
-    std::string serverStatus;
-    long fired = 0;      // fired ticks that have returned
-    long timerTicks = 0; // the timer's ticks that reached it
-    int next = 0;        // the next checkpoint: 0 the warm-up, 1 ... 4 the quarters
-    bool finished = false;
-    Figures before, after;
-    long firedBefore = 0, ticksBefore = 0; // at the warm-up's checkpoint
-    long firedAfter = 0, ticksAfter = 0;   // at the last one
-    Clock::time_point segmentStart;
-    long segmentTotal = 0;
-    double seconds = 0; // time spent refreshing, the checkpoints' own counting left out
-};
-Soak soak;
-
-long threshold(int checkpoint) {
-    return kWarmUp + soak.target * checkpoint / 4;
-}
-
-// Called only where every refresh so far has ended: after a fired tick, and when the timer's
-// next tick arrives (before the refresh it asks for).
-void observe() {
-    const long total = soak.fired + soak.timerTicks;
-    while (!soak.finished && total >= threshold(soak.next)) {
-        const auto now = Clock::now();
-        if (soak.next == 0) {
-            soak.before = figures(soak.serverStatus);
-            soak.firedBefore = soak.fired;
-            soak.ticksBefore = soak.timerTicks;
-            printRow("warm-up", 0, 0, soak.before, 0.0);
-        } else {
-            const double segment = std::chrono::duration<double>(now - soak.segmentStart).count();
-            soak.seconds += segment;
-            soak.after = figures(soak.serverStatus);
-            const long done = total - kWarmUp;
-            printRow(std::to_string(done).c_str(), soak.fired - soak.firedBefore,
-                     soak.timerTicks - soak.ticksBefore, soak.after,
-                     1000.0 * segment / static_cast<double>(total - soak.segmentTotal));
-        }
-        soak.segmentTotal = total;
-        soak.segmentStart = Clock::now();
-        if (++soak.next > 4) {
-            soak.finished = true;
-            soak.firedAfter = soak.fired;
-            soak.ticksAfter = soak.timerTicks;
-            // The fired tick now in progress returns once the timer no longer comes due.
-            pauseRefresh();
-        }
-    }
-}
+// The run's checkpoints; made by main once the figures can be read.
+std::optional<bench::SoakCheckpoints<Figures>> soak;
 
 // The live-refresh timer's own ticks: timer events that reach a QTimer running with the
 // refresh period. The viewer's window has no other such timer.
@@ -176,9 +123,8 @@ protected:
             if (const auto* timer = qobject_cast<QTimer*>(receiver))
                 if (timer->interval() == kPeriodMs && timer->isActive() &&
                     platform::timerPeriod(platform::Timer::时钟2) != 0) {
-                    observe();
-                    if (!soak.finished)
-                        ++soak.timerTicks;
+                    soak->observe();
+                    soak->timerTick();
                 }
         return false;
     }
@@ -224,20 +170,20 @@ int main(int argc, char** argv) {
     printHeader();
     printRow("start", 0, 0, atStart, 0.0);
 
-    soak.target = refreshes;
-    soak.serverStatus = serverStatus;
-    while (!soak.finished) {
+    soak.emplace(
+        kWarmUp, refreshes, [&serverStatus] { return figures(serverStatus); }, printRow);
+    while (!soak->finished()) {
         tick();
-        ++soak.fired;
-        observe();
+        soak->fired();
+        soak->observe();
     }
     application.removeEventFilter(&counter);
-    const Figures& before = soak.before;
-    const Figures& after = soak.after;
-    const long fired = soak.firedAfter - soak.firedBefore;
-    const long timerTicks = soak.ticksAfter - soak.ticksBefore;
+    const Figures& before = soak->before();
+    const Figures& after = soak->after();
+    const long fired = soak->firedTicks();
+    const long timerTicks = soak->timerTicks();
     const long total = fired + timerTicks;
-    const double seconds = soak.seconds;
+    const double seconds = soak->seconds();
     const double msPerRefresh = 1000.0 * seconds / static_cast<double>(total);
 
     std::printf("%ld refreshes (%ld fired ticks + %ld timer ticks) in %.1f s: %.2f ms per "

@@ -23,6 +23,8 @@
 #include "viewer/refresh.h"
 #include "viewer/view_state.h"
 
+#include "soak_checkpoints.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -31,12 +33,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using platform::Timer;
 
 constexpr int kPeriodMs = 500;
@@ -104,60 +106,8 @@ void printRow(const char* name, long fired, long ticks, const Figures& f, double
     std::fflush(stdout);
 }
 
-// The run's progress. Refreshes are counted whoever asked for them: a refresh that outlasts
-// the period leaves the timer due again whenever a tick processes pending events, and then
-// the timer refreshes back to back on its own and the fired tick returns only once the timer
-// has stopped. So checkpoints are also taken, and the run ended, from the timer's side.
-struct Soak {
-    long target = 0;     // refreshes after the warm-up
-    long fired = 0;      // fired ticks that have returned
-    long timerTicks = 0; // the timer's ticks taken from the queue
-    int next = 0;        // the next checkpoint: 0 the warm-up, 1 ... 4 the quarters
-    bool finished = false;
-    Figures before, after;
-    long firedBefore = 0, ticksBefore = 0; // at the warm-up's checkpoint
-    long firedAfter = 0, ticksAfter = 0;   // at the last one
-    Clock::time_point segmentStart;
-    long segmentTotal = 0;
-    double seconds = 0; // time spent refreshing, the checkpoints' own counting left out
-};
-Soak soak;
-
-long threshold(int checkpoint) {
-    return kWarmUp + soak.target * checkpoint / 4;
-}
-
-// Called only where every refresh so far has ended: after a fired tick, and when the timer's
-// next tick is taken from the queue (before the refresh it asks for).
-void observe() {
-    const long total = soak.fired + soak.timerTicks;
-    while (!soak.finished && total >= threshold(soak.next)) {
-        const auto now = Clock::now();
-        if (soak.next == 0) {
-            soak.before = figures();
-            soak.firedBefore = soak.fired;
-            soak.ticksBefore = soak.timerTicks;
-            printRow("warm-up", 0, 0, soak.before, 0.0);
-        } else {
-            const double segment = std::chrono::duration<double>(now - soak.segmentStart).count();
-            soak.seconds += segment;
-            soak.after = figures();
-            const long done = total - kWarmUp;
-            printRow(std::to_string(done).c_str(), soak.fired - soak.firedBefore,
-                     soak.timerTicks - soak.ticksBefore, soak.after,
-                     1000.0 * segment / static_cast<double>(total - soak.segmentTotal));
-        }
-        soak.segmentTotal = total;
-        soak.segmentStart = Clock::now();
-        if (++soak.next > 4) {
-            soak.finished = true;
-            soak.firedAfter = soak.fired;
-            soak.ticksAfter = soak.timerTicks;
-            // The fired tick now in progress returns once the timer no longer comes due.
-            pauseRefresh();
-        }
-    }
-}
+// The run's checkpoints; made by main once the figures can be read.
+std::optional<bench::SoakCheckpoints<Figures>> soak;
 
 // The live-refresh timer's own ticks, seen as the thread takes them from its queue.
 LRESULT CALLBACK countTimerTicks(int code, WPARAM removal, LPARAM message) {
@@ -165,9 +115,8 @@ LRESULT CALLBACK countTimerTicks(int code, WPARAM removal, LPARAM message) {
         const MSG& m = *reinterpret_cast<const MSG*>(message);
         if (m.message == WM_TIMER && m.hwnd == win32::mainWindowHandle() &&
             m.wParam == win32::timerId(Timer::时钟2) && platform::timerPeriod(Timer::时钟2) != 0) {
-            observe();
-            if (!soak.finished)
-                ++soak.timerTicks;
+            soak->observe();
+            soak->timerTick();
         }
     }
     return CallNextHookEx(nullptr, code, removal, message);
@@ -208,18 +157,18 @@ int main(int argc, char** argv) {
     printHeader();
     printRow("start", 0, 0, atStart, 0.0);
 
-    soak.target = refreshes;
-    while (!soak.finished) {
+    soak.emplace(kWarmUp, refreshes, figures, printRow);
+    while (!soak->finished()) {
         tick();
-        ++soak.fired;
-        observe();
+        soak->fired();
+        soak->observe();
     }
-    const Figures& before = soak.before;
-    const Figures& after = soak.after;
-    const long fired = soak.firedAfter - soak.firedBefore;
-    const long ticks = soak.ticksAfter - soak.ticksBefore;
+    const Figures& before = soak->before();
+    const Figures& after = soak->after();
+    const long fired = soak->firedTicks();
+    const long ticks = soak->timerTicks();
     const long total = fired + ticks;
-    const double seconds = soak.seconds;
+    const double seconds = soak->seconds();
     const double msPerRefresh = 1000.0 * seconds / static_cast<double>(total);
 
     const win32test::ResourceCounts& b = before.counts;
