@@ -170,10 +170,10 @@ held_hotkey() {
     local colour
     E2E_CLEANUPS+=("xdotool keyup Control_L Alt_L")
     for colour in $RED FFFF00 FF00FF; do
-        xsetroot -solid "#$colour"
-        xdotool keydown Control_L Alt_L
-        xdotool key --delay 0 --repeat 40 j
-        xdotool keyup Control_L Alt_L
+        timeout 10 xsetroot -solid "#$colour"
+        timeout 10 xdotool keydown Control_L Alt_L
+        timeout 20 xdotool key --delay 0 --repeat 40 j
+        timeout 10 xdotool keyup Control_L Alt_L
         e2e_expect_pixel "after the held hotkey the canvas shows the grab" 100 100 $colour
         e2e_check "... one main window, on the screen" \
             [ "$(xdotool search --onlyvisible --name '^Quenvale - ' 2>/dev/null | wc -l)" -eq 1 ]

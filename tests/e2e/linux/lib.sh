@@ -206,7 +206,10 @@ e2e_last_block() {
 # --- screenshots
 
 # e2e_shot FILE: the main window's client area as the screen shows it.
-e2e_shot() { import -window "$E2E_WIN" "$1" 2>/dev/null; }
+# With a deadline of its own, like every X tool a wait calls over and over: a call that
+# never returns (ImageMagick's import may fall back to asking for a window to be clicked when
+# it cannot read the one it is given) would keep the wait from trying again.
+e2e_shot() { timeout 10 import -window "$E2E_WIN" "$1" 2>/dev/null; }
 
 # e2e_pixel FILE X Y: "RRGGBB" of one pixel of an image file.
 e2e_pixel() { convert "$1" -depth 8 -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
