@@ -8,7 +8,7 @@
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
 #include "platform/qt/widgets_qt.h"
-#include "platform/qt/x11_window_qt.h"
+#include "platform/x11/window_x11.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -129,7 +129,7 @@ Point cursorPosition() {
 void processPendingEvents() {
     // Events the server has already sent (exposures after a hide, key presses) are read in
     // first, so that they count as pending too.
-    qt::x11window::roundTrip();
+    x11::roundTrip();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -4,7 +4,7 @@
 #include "platform/common/backend.h"
 #include "platform/qt/label_font_qt.h"
 #include "platform/qt/widgets_qt.h"
-#include "platform/qt/x11_window_qt.h"
+#include "platform/x11/window_x11.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -62,10 +62,16 @@ QString text(std::string_view utf8) {
 
 // The client area that puts the frame's corner at `outerTopLeft` and gives the window the
 // description's outer size inside `frame`. Qt places the client area, not the frame, on X.
-QRect clientFor(QPoint outerTopLeft, const Size& outer, const QMargins& frame) {
-    return {outerTopLeft + QPoint(frame.left(), frame.top()),
-            QSize(std::max(outer.width - frame.left() - frame.right(), 0),
-                  std::max(outer.height - frame.top() - frame.bottom(), 0))};
+QRect clientFor(QPoint outerTopLeft, const Size& outer, const x11::FrameExtents& frame) {
+    return {outerTopLeft + QPoint(frame.left, frame.top),
+            QSize(std::max(outer.width - frame.left - frame.right, 0),
+                  std::max(outer.height - frame.top - frame.bottom, 0))};
+}
+
+// The screen's refresh rate, for how long a compositor takes to show a change.
+double refreshHertz() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->refreshRate() : 0;
 }
 
 void buildControls(const WindowDescription& d, MainWidgets& w) {
@@ -161,10 +167,11 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
 
     // The outer size includes the manager's frame, which X tells only on request: asked for
     // now, with the native window made but not yet shown.
-    const std::optional<QMargins> frame =
-        qt::x11window::frameBeforeMapping(window->winId(), qt::kFramePatience);
+    const std::optional<x11::FrameExtents> frame =
+        x11::frameBeforeMapping(window->winId(), qt::kFramePatience);
     s.frameKnown = frame.has_value();
-    window->setGeometry(qt::clientFor(s.outerTopLeft, s.outerSize, frame.value_or(QMargins())));
+    window->setGeometry(
+        qt::clientFor(s.outerTopLeft, s.outerSize, frame.value_or(x11::FrameExtents{})));
 }
 
 void setWindowTitle(std::string_view utf8) {
@@ -187,10 +194,10 @@ void showMainWindow() {
         return;
     // A manager that did not answer the request before mapping tells its frame once the
     // window is managed: the client size is fitted to it then, once.
-    qt::x11window::roundTrip();
+    x11::roundTrip();
     const auto deadline = std::chrono::steady_clock::now() + qt::kFramePatience;
-    std::optional<QMargins> frame;
-    while (!(frame = qt::x11window::frameExtents(window->winId())) &&
+    std::optional<x11::FrameExtents> frame;
+    while (!(frame = x11::frameExtents(window->winId())) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s.frameKnown = true;
@@ -202,15 +209,15 @@ void hideMainWindow() {
     qt::MainWindow* window = qt::mainWidgets().window;
     if (!window)
         return;
-    const unsigned long outer = qt::x11window::outermostWindow(window->winId());
+    const unsigned long outer = x11::outermostWindow(window->winId());
     window->hide();
     // Only once the frame is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
-    qt::x11window::waitUntilOffScreen(outer, qt::kUnmapPatience);
+    x11::waitUntilOffScreen(outer, qt::kUnmapPatience, qt::refreshHertz());
     // And the window may be shown again only once the manager has let go of it: a capture
     // shows it a few milliseconds later, and a press of the hotkey waiting meanwhile runs a
     // whole capture of its own in between.
-    qt::x11window::waitUntilWithdrawn(window->winId(), qt::kUnmapPatience);
+    x11::waitUntilWithdrawn(window->winId(), qt::kUnmapPatience);
 }
 
 Size clientSize() {

@@ -3,15 +3,12 @@
 
 #include "platform/common/entry.h"
 #include "platform/qt/widgets_qt.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/session_x11.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QtGui/qguiapplication_platform.h>
-
-#include <X11/Xlib.h>
-#include <xcb/xcb.h>
 
 #include <malloc.h>
 
@@ -51,34 +48,6 @@ void showNoX11Box() {
     box.exec();
 }
 
-// Qt draws only on true-colour visuals: on a colour-mapped root its windows stay black.
-bool trueColourRoot(xcb_connection_t* connection, int screenNumber) {
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (; it.rem > 0 && screenNumber > 0; --screenNumber)
-        xcb_screen_next(&it);
-    if (it.rem == 0)
-        return false;
-    const xcb_screen_t* screen = it.data;
-    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d))
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual)
-                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                       v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-    return false;
-}
-
-// The X server of an X11 session answers as itself; the one a Wayland compositor runs for
-// older programs carries the XWAYLAND extension, or the session says what it is.
-bool xwayland(xcb_connection_t* connection) {
-    const char name[] = "XWAYLAND";
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    return present || (session && std::string_view(session) == "wayland");
-}
-
 } // namespace
 
 void prepareProcess() {
@@ -95,12 +64,7 @@ void prepareProcess() {
 }
 
 bool x11Reachable() {
-    if (!environmentSet("DISPLAY"))
-        return false;
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool reachable = !xcb_connection_has_error(probe);
-    xcb_disconnect(probe);
-    return reachable;
+    return x11::serverReachable();
 }
 
 int reportNoX11(int argc, char** argv) {
@@ -125,18 +89,17 @@ X11Session::X11Session(QApplication& application) {
         std::fputs(kNoDisplayStderr, stderr);
         return;
     }
-    if (xwayland(x11->connection())) {
+    if (x11::isXwayland(x11->connection())) {
         std::fputs(kNoX11Stderr, stderr);
         showNoX11Box();
         return;
     }
-    ::Display* display = x11->display();
-    const int screenNumber = display ? DefaultScreen(display) : 0;
-    if (!trueColourRoot(x11->connection(), screenNumber)) {
+    const int screenNumber = x11::defaultScreenNumber(x11->display());
+    if (!x11::trueColourRoot(x11->connection(), screenNumber)) {
         std::fputs(kNoTrueColourStderr, stderr);
         return;
     }
-    x11::useConnection(x11->connection(), screenNumber);
+    x11::shareConnection(x11->connection(), screenNumber);
     usable_ = true;
 }
 
@@ -145,7 +108,7 @@ X11Session::~X11Session() {
     // memory before Qt closes its connection.
     releaseToolkit();
     if (usable_)
-        x11::useConnection(nullptr);
+        x11::stopSharingConnection();
 }
 
 } // namespace platform::qt

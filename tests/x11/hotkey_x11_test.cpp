@@ -4,6 +4,7 @@
 #include "platform/hotkey.h"
 #include "platform/x11/hotkey_x11.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
