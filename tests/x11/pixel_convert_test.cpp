@@ -5,6 +5,7 @@
 // does, at any width and any alignment of the rows.
 #include "capture/bitmap_info.h"
 #include "platform/x11/pixel_convert.h"
+#include "tests/x11/block_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -196,37 +197,7 @@ TEST(PixelConvert, FormatsNoPictureCanBeMadeOfAreRefused) {
 // ---------------------------------------------------------------------------------------
 // Every root format into every block depth
 
-enum ColourId { Black, Red, Green, Blue, Yellow, Magenta, Cyan, White, kColourCount };
-
-// Each colour and what it becomes at each block depth: the 5-5-5 word and the nearest entry
-// of the 8-, 4- and 1-bit default colour tables.
-struct Colour {
-    uint32_t rgb;
-    uint16_t word555;
-    uint8_t index8, index4, index1;
-};
-constexpr Colour kColours[kColourCount] = {
-    {0x000000, 0x0000, 0, 0, 0},    {0xFF0000, 0x7C00, 249, 9, 0},  {0x00FF00, 0x03E0, 250, 10, 0},
-    {0x0000FF, 0x001F, 252, 12, 0}, {0xFFFF00, 0x7FE0, 251, 11, 1}, {0xFF00FF, 0x7C1F, 253, 13, 1},
-    {0x00FFFF, 0x03FF, 254, 14, 1}, {0xFFFFFF, 0x7FFF, 255, 15, 1},
-};
-
-uint32_t encoded(ColourId id, int32_t bitCount) {
-    const Colour& c = kColours[id];
-    switch (bitCount) {
-    case 32:
-    case 24:
-        return c.rgb;
-    case 16:
-        return c.word555;
-    case 8:
-        return c.index8;
-    case 4:
-        return c.index4;
-    default:
-        return c.index1;
-    }
-}
+using namespace testx11;
 
 // A root format and the pixel value of each colour in it.
 struct RootFormat {
