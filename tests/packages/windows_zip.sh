@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The portable zip: the program and a read-me in one folder named with the version; the
-# program unpacked from it starts under Wine and shows its window.
+# program carries that version in its version information and, unpacked, starts under Wine
+# and shows its window.
 # Argument: the .zip. Environment (cmake/Packaging.cmake): QV_VERSION, QV_E2E_WORK.
 source "$(dirname "$0")/../e2e/wine/lib.sh"
 readonly ZIP=$QV_EXE
@@ -16,6 +17,11 @@ qv_expect_eq "the zip's files" "$folder/README.txt $folder/quenvale.exe" \
 grep -q "Quenvale $QV_VERSION" "$unpacked/$folder/README.txt" ||
     qv_fail "the read-me does not name version $QV_VERSION"
 grep -q $'\r$' "$unpacked/$folder/README.txt" || qv_fail "the read-me has no Windows line ends"
+# The version information that Explorer shows (UTF-16 strings of the VERSIONINFO resource).
+for field in FileVersion ProductVersion; do
+    qv_expect_eq "the program's $field" "$QV_VERSION.0" \
+        "$(strings -el "$unpacked/$folder/quenvale.exe" | grep -A1 -x "$field" | sed -n 2p)"
+done
 
 QV_EXE=$unpacked/$folder/quenvale.exe
 qv_start_app portable
