@@ -48,6 +48,16 @@ void showNoX11Box() {
     box.exec();
 }
 
+// Where the compositor named by $WAYLAND_DISPLAY listens. Qt ends the process when its
+// Wayland plugin cannot connect, so the box is only tried where a compositor listens.
+QString waylandSocket() {
+    const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 void prepareProcess() {
@@ -75,7 +85,7 @@ int reportNoX11(int argc, char** argv) {
     // A box in the Wayland session itself, when Qt can show one there.
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                            QStringLiteral("/platforms/libqwayland-generic.so");
-    if (!QFileInfo::exists(plugin))
+    if (!QFileInfo::exists(plugin) || !QFileInfo::exists(waylandSocket()))
         return 1;
     qputenv("QT_QPA_PLATFORM", "wayland");
     QApplication application(argc, argv);
