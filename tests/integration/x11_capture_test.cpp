@@ -58,23 +58,7 @@ struct BmpReader {
     // The pixel at (x, y) counted from the top-left corner of the picture.
     uint32_t at(int32_t x, int32_t y) const {
         const uint8_t* row = bmp.data() + offBits + size_t(height - 1 - y) * size_t(stride);
-        switch (bitCount) {
-        case 32:
-        case 24: {
-            const uint8_t* p = row + size_t(x) * size_t(bitCount / 8);
-            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-        case 16:
-            return readLE16(row + 2 * size_t(x));
-        case 8:
-            return row[x];
-        case 4:
-            return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-        case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1;
-        default:
-            return ~0u;
-        }
+        return rowPixel(row, x, bitCount);
     }
 };
 

@@ -1,7 +1,10 @@
-// The colours the X11 capture tests paint and convert, chosen so that every root depth holds
-// them exactly (each channel 0 or 255), with what each becomes at each block depth: the
-// 5-5-5 word, and the nearest entry of the 8-, 4- and 1-bit default colour tables.
+// The colours the X11 capture tests paint and convert, and reading them back from a block: chosen
+// so that every root depth holds them exactly (each channel 0 or 255), with what each becomes at
+// each block depth: the 5-5-5 word, and the nearest entry of the 8-, 4- and 1-bit default colour
+// tables.
 #pragma once
+
+#include "capture/bitmap_info.h"
 
 #include <cstdint>
 
@@ -36,6 +39,28 @@ inline uint32_t encoded(ColourId id, int32_t bitCount) {
         return c.index4;
     default:
         return c.index1;
+    }
+}
+
+// Pixel `x` of a pixel row of `bitCount` bits as a block stores it: 0x00RRGGBB at 32 and 24
+// bits, the 5-5-5 word at 16, the colour-table index at 8, 4 and 1; ~0 at other depths.
+inline uint32_t rowPixel(const uint8_t* row, int32_t x, int32_t bitCount) {
+    switch (bitCount) {
+    case 32:
+    case 24: {
+        const uint8_t* p = row + size_t(x) * size_t(bitCount / 8);
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    case 16:
+        return readLE16(row + 2 * size_t(x));
+    case 8:
+        return row[x];
+    case 4:
+        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+    case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    default:
+        return ~0u;
     }
 }
 

@@ -38,21 +38,7 @@ struct Picture {
         const BlockBytes b = block();
         const uint8_t* row =
             b.data() + pixelOffset(b) + size_t(pixelHeight(b) - 1 - y) * size_t(pixelStride(b));
-        switch (infoBitCount(b)) {
-        case 32:
-        case 24: {
-            const uint8_t* p = row + size_t(x) * size_t(infoBitCount(b) / 8);
-            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-        case 16:
-            return readLE16(row + 2 * size_t(x));
-        case 8:
-            return row[x];
-        case 4:
-            return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-        default:
-            return (row[x / 8] >> (7 - x % 8)) & 1;
-        }
+        return testx11::rowPixel(row, x, infoBitCount(b));
     }
 
     // Every byte a row's pixels do not reach, up to the stride, and every fourth byte of a
