@@ -57,9 +57,9 @@ void unpackRgbRow(const uint8_t* row, int32_t count, int32_t bitCount, uint32_t*
         // x, red, green, blue from the top bit down.
         for (int32_t x = 0; x < count; ++x) {
             const uint32_t v = readLE16(row + 2 * x);
-            rgb[x] = (expand5((v >> 10) & 31) << 16 | expand5((v >> 5) & 31) << 8 |
-                      expand5(v & 31)) |
-                     set;
+            rgb[x] =
+                (expand5((v >> 10) & 31) << 16 | expand5((v >> 5) & 31) << 8 | expand5(v & 31)) |
+                set;
         }
         break;
     default:

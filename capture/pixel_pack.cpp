@@ -1,7 +1,6 @@
 // Conversion of screen pixels into the block's depth.
 #include "capture/pixel_pack.h"
 
-
 namespace {
 
 // The block's colour table, when the block is long enough to hold it.
