@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -50,8 +52,9 @@ TEST(BmpHeaders, InfoHeaderFieldByField) {
     h.biBitCount = 24;
     Bytes out(40, 0xCC);
     ASSERT_TRUE(bmpformat::writeInfoHeader(out, h));
-    Bytes expected{0x28, 0, 0, 0, 0x20, 0x03, 0, 0, 0x58, 0x02, 0, 0, 0x01, 0, 0x18, 0};
-    expected.resize(40, 0);
+    const uint8_t head[] = {0x28, 0, 0, 0, 0x20, 0x03, 0, 0, 0x58, 0x02, 0, 0, 0x01, 0, 0x18, 0};
+    Bytes expected(40, 0); // the 24 bytes after the bit count are all 0
+    std::copy(std::begin(head), std::end(head), expected.begin());
     EXPECT_EQ(out, expected);
     h.biHeight = -2; // top-down rows: the sign is kept
     h.biClrUsed = 0x01020304;

@@ -18,7 +18,8 @@ unsigned walkLayout(std::span<const uint8_t> file, const bmpformat::BmpLayout& l
     unsigned sum = 0;
     for (uint32_t i = 0; i < l.tableEntries * 4; ++i)
         sum += file[l.tableOffset + i];
-    // Rows are capped so that a layout of millions of rows in a 4 KiB input stays quick.
+    // Rows are capped so that a layout of millions of rows in a 4 KiB input stays quick; a
+    // row of such an input holds at most 32 Ki pixels, so the row buffers stay small.
     const uint32_t rows = l.height < 4096 ? l.height : 4096;
     std::vector<uint32_t> pixels(l.bitCount > 8 ? l.width : 0);
     std::vector<uint8_t> indices(l.bitCount <= 8 ? l.width : 0);
@@ -45,8 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data, size);
     const bmpformat::BmpParse parsed = bmpformat::parseBmp(file);
     unsigned sum = 0;
-    // Pixel rows of a 4 KiB input are never wider than 32 Ki pixels; wider layouts are
-    // refused by the parser, so the row buffers stay small.
     if (parsed.ok())
         sum += walkLayout(file, parsed.layout);
 
