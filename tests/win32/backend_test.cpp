@@ -504,11 +504,13 @@ TEST(BmpBytes, AnythingButAWholeUncompressedBmpIsNoPicture) {
 
 // The broken-file table and the crash corpus, as the Win32 canvas and clipboard take them:
 // a BMP file that the layout parser refuses, or that breaks GDI's own rule, reaches no GDI
-// call. The sound layouts that are wrong only in their pixels are GDI's to draw: it draws
-// an index past the colour table and takes whatever masks it is given.
-const std::set<std::string> kGdiDraws = {"colour index beyond the table",
+// call. The sound layouts that are wrong only in their pixels reach GDI, which draws an
+// index past the colour table and masks with gaps or beyond the pixel, and refuses a zero
+// mask itself.
+const std::set<std::string> kReachGdi = {"colour index beyond the table",
                                          "4-bit index beyond the table", "a zero colour mask",
                                          "a colour mask with gaps", "a 16-bit mask beyond 16 bits"};
+const std::set<std::string> kGdiRefuses = {"a zero colour mask"};
 
 struct Loaded {
     bool parts = false;
@@ -531,12 +533,13 @@ Loaded loadEveryWay(const std::vector<uint8_t>& bytes) {
 TEST(BmpBytes, BrokenFileTable) {
     for (const fixture::Broken& b : fixture::brokenBmps()) {
         SCOPED_TRACE(b.name);
-        const bool expected = kGdiDraws.count(b.name) == 1;
-        ASSERT_TRUE(!expected || b.parser == bmpformat::Refusal::None);
+        const bool reachesGdi = kReachGdi.count(b.name) == 1;
+        ASSERT_TRUE(!reachesGdi || b.parser == bmpformat::Refusal::None);
+        const bool drawn = reachesGdi && kGdiRefuses.count(b.name) == 0;
         const Loaded loaded = loadEveryWay(b.make());
-        EXPECT_EQ(loaded.parts, expected);
-        EXPECT_EQ(loaded.picture, expected);
-        EXPECT_EQ(loaded.clipboardBitmap, expected);
+        EXPECT_EQ(loaded.parts, reachesGdi);
+        EXPECT_EQ(loaded.picture, drawn);
+        EXPECT_EQ(loaded.clipboardBitmap, drawn);
     }
 }
 
