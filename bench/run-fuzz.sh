@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The converter's BMP reader under libFuzzer (with AddressSanitizer and UndefinedBehavior-
-# Sanitizer) for a fixed time. Prints runs per second, total runs, coverage and the number
+# The BMP layout parser (bmpformat/), which every reader of BMP bytes shares, and the
+# converter's decoder on top of it, under libFuzzer (with AddressSanitizer and
+# UndefinedBehaviorSanitizer) for a fixed time. Prints runs per second, total runs, coverage and the number
 # of crashes; exits non-zero when a crash (or a leak, time-out or memory blow-up) was found,
 # saying how to keep the input as a regression test.
 #
@@ -92,8 +93,8 @@ if ((${#found[@]} > 0 || status != 0)); then
         echo "crash file: $f" >&2
     done
     echo "Reproduce with: $fuzzer CRASH-FILE" >&2
-    echo "Fix the reader, then keep the input as a regression test:" \
-        "cp CRASH-FILE $CORPUS/<what-is-wrong>.bmp (imageconv_tests' BmpReader.CrashCorpusStaysHandled" \
-        "decodes every file there; it must be rejected unless its name starts with ok-)." >&2
+    echo "Fix the parser or the reader, then keep the input as a regression test:" \
+        "cp CRASH-FILE $CORPUS/<what-is-wrong>.bmp (every reader's corpus test loads every file" \
+        "there; bmpformat_tests' BmpLayoutParser.CrashCorpus asks what each file's layout is)." >&2
     exit 1
 fi

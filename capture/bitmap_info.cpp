@@ -4,45 +4,10 @@
 #include <algorithm>
 #include <limits>
 
-void putLE16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void putLE32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint16_t readLE16(const uint8_t* at) {
-    return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
-
-uint32_t readLE32(const uint8_t* at) {
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) |
-           (uint32_t(at[3]) << 24);
-}
-
 int32_t rowStride(int32_t bits) {
     // Arithmetic shift on a signed value: the result of the original layout rule, computed
     // in 64 bits so that the + 31 cannot overflow.
     return static_cast<int32_t>(((int64_t(bits) + 31) >> 5) << 2);
-}
-
-std::array<uint8_t, kInfoHeaderBytes> serializeInfoHeader(const InfoHeader& h) {
-    std::array<uint8_t, kInfoHeaderBytes> out{};
-    putLE32(&out[0], h.biSize);
-    putLE32(&out[4], static_cast<uint32_t>(h.biWidth));
-    putLE32(&out[8], static_cast<uint32_t>(h.biHeight));
-    putLE16(&out[12], h.biPlanes);
-    putLE16(&out[14], h.biBitCount);
-    putLE32(&out[16], h.biCompression);
-    putLE32(&out[20], h.biSizeImage);
-    putLE32(&out[24], static_cast<uint32_t>(h.biXPelsPerMeter));
-    putLE32(&out[28], static_cast<uint32_t>(h.biYPelsPerMeter));
-    putLE32(&out[32], h.biClrUsed);
-    putLE32(&out[36], h.biClrImportant);
-    return out;
 }
 
 namespace {
@@ -166,8 +131,7 @@ void writeInfoBlockHead(int32_t width, int32_t height, int32_t bitCount, std::sp
     header.biWidth = width;
     header.biHeight = height;
     header.biBitCount = static_cast<uint16_t>(bitCount);
-    const auto headerBytes = serializeInfoHeader(header);
-    std::copy(headerBytes.begin(), headerBytes.end(), out.begin());
+    bmpformat::writeInfoHeader(out, header);
     const auto table = defaultColourTable(bitCount);
     if (!table.empty() && out.size() >= kInfoHeaderBytes + table.size())
         std::copy(table.begin(), table.end(), out.begin() + kInfoHeaderBytes);

@@ -3,6 +3,9 @@
 // file. The block describes itself: every accessor reads the header bytes at fixed offsets.
 #pragma once
 
+#include "bmpformat/bmp_headers.h"
+#include "bmpformat/le_bytes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,20 +17,13 @@ using BitmapInfoBlock = ByteBuffer;
 // after its 14-byte file header. Every accessor takes this view.
 using BlockBytes = std::span<const uint8_t>;
 
-// The eleven BITMAPINFOHEADER fields, in file order.
-struct InfoHeader {
-    uint32_t biSize = 40;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 1;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    int32_t biXPelsPerMeter = 0;
-    int32_t biYPelsPerMeter = 0;
-    uint32_t biClrUsed = 0;
-    uint32_t biClrImportant = 0;
-};
+// The header's fields, its writer and the little-endian helpers are the BMP format's own.
+using bmpformat::InfoHeader;
+using bmpformat::putLE16;
+using bmpformat::putLE32;
+using bmpformat::readLE16;
+using bmpformat::readLE32;
+using bmpformat::serializeInfoHeader;
 
 constexpr int32_t kInfoHeaderBytes = 40;
 
@@ -36,8 +32,6 @@ bool isSupportedBitCount(int32_t bitCount);
 
 // Bytes of one pixel row of `bits` bits, rounded up to a multiple of 4.
 int32_t rowStride(int32_t bits);
-
-std::array<uint8_t, kInfoHeaderBytes> serializeInfoHeader(const InfoHeader& header);
 
 // The constant default colour table of depth 1, 4 or 8 (8, 64 or 1024 bytes of
 // blue, green, red, 0); empty for any other depth.
@@ -70,9 +64,3 @@ int32_t pixelHeight(BlockBytes block);
 int32_t pixelBytes(BlockBytes block);
 // biWidth, signed, from offset 4 (0 for an empty block).
 int32_t pixelWidth(BlockBytes block);
-
-// Little-endian field access shared by every byte layout of the program.
-void putLE16(uint8_t* at, uint16_t value);
-void putLE32(uint8_t* at, uint32_t value);
-uint16_t readLE16(const uint8_t* at);
-uint32_t readLE32(const uint8_t* at);

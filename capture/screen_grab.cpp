@@ -1,6 +1,7 @@
 // Grabbing a screen area into a bitmap info block and packing it as a BMP file.
 #include "capture/screen_grab.h"
 
+#include "bmpformat/bmp_headers.h"
 #include "platform/screen.h"
 
 #include <cstring>
@@ -14,11 +15,10 @@ namespace {
 // The 14 bytes of the file header for a block of `blockBytes` bytes with a colour table of
 // `tableBytes` bytes.
 void writeFileHeader(uint8_t* at, size_t blockBytes, int32_t tableBytes) {
-    at[0] = 0x42; // "BM"
-    at[1] = 0x4D;
-    putLE32(at + 2, static_cast<uint32_t>(kFileHeaderBytes + blockBytes));
-    putLE32(at + 6, 0); // the two reserved words
-    putLE32(at + 10, static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes + tableBytes));
+    bmpformat::writeFileHeader(
+        std::span<uint8_t>(at, kFileHeaderBytes),
+        static_cast<uint32_t>(kFileHeaderBytes + blockBytes),
+        static_cast<uint32_t>(kFileHeaderBytes + kInfoHeaderBytes + tableBytes));
 }
 
 } // namespace

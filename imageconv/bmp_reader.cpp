@@ -1,118 +1,30 @@
-// Decoding BMP files. Every size is computed in 64 bits and checked against the length of
-// the file before a byte is read or a buffer allocated; a file whose fields disagree with
-// its length is refused, not repaired.
+// Decoding BMP files. The shared layout parser checks every size against the length of the
+// file before a byte is read or a buffer allocated; a file whose fields disagree with its
+// length is refused, not repaired.
 #include "imageconv/bmp_reader.h"
 
-#include "imageconv/le_bytes.h"
+#include "bmpformat/bmp_layout.h"
+#include "bmpformat/le_bytes.h"
+#include "bmpformat/pixel_rows.h"
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace imageconv {
 namespace {
 
-constexpr uint64_t kFileHeaderBytes = 14;
-constexpr uint32_t kBiRgb = 0;
-constexpr uint32_t kBiBitfields = 3;
+using bmpformat::BmpLayout;
 
-// The fields that decoding needs, after every check against the file's length.
-struct Layout {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool topDown = false;
-    uint32_t bitCount = 0;
-    uint64_t pixelOffset = 0;
-    uint64_t stride = 0;             // bytes per stored row, padding included
-    std::array<uint32_t, 3> masks{}; // red, green, blue at 16 and 32 bits
-    uint64_t tableOffset = 0;        // colour table at 1, 4 and 8 bits
-    uint32_t tableEntries = 0;
-};
-
-bool isKnownInfoHeaderSize(uint32_t bytes) {
-    // BITMAPINFOHEADER, the V2 and V3 headers with masks, BITMAPV4HEADER, BITMAPV5HEADER.
-    return bytes == 40 || bytes == 52 || bytes == 56 || bytes == 108 || bytes == 124;
-}
-
-const char* parseLayout(const std::vector<uint8_t>& f, Layout& out) {
-    const uint64_t size = f.size();
-    if (size < kFileHeaderBytes + 4)
-        return "shorter than the BMP headers";
-    if (f[0] != 'B' || f[1] != 'M')
-        return "not a BMP file";
-    const uint64_t pixelOffset = readLE32(&f[10]);
-    const uint32_t infoBytes = readLE32(&f[14]);
-    if (!isKnownInfoHeaderSize(infoBytes))
-        return "unsupported info header";
-    if (size < kFileHeaderBytes + infoBytes)
-        return "truncated info header";
-
-    const uint8_t* info = &f[kFileHeaderBytes];
-    const auto width = static_cast<int32_t>(readLE32(info + 4));
-    const auto height = static_cast<int32_t>(readLE32(info + 8));
-    const uint16_t planes = readLE16(info + 12);
-    const uint16_t bitCount = readLE16(info + 14);
-    const uint32_t compression = readLE32(info + 16);
-    const uint32_t coloursUsed = readLE32(info + 32);
-
-    if (width <= 0)
-        return "width not positive";
-    if (height == 0 || height == INT32_MIN)
-        return "height zero or out of range";
-    if (planes != 1)
-        return "plane count not 1";
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-        bitCount != 32)
-        return "unsupported bit count";
-    const bool bitfields = compression == kBiBitfields && (bitCount == 16 || bitCount == 32);
-    if (compression != kBiRgb && !bitfields)
-        return "compressed or unsupported pixel encoding";
-
-    out.width = static_cast<uint32_t>(width);
-    out.topDown = height < 0;
-    out.height = out.topDown ? static_cast<uint32_t>(-int64_t(height)) : uint32_t(height);
-    out.bitCount = bitCount;
-    if (uint64_t(out.width) * out.height > kMaxBmpPixels)
+// The converter's own rule on top of the layout parser: it takes every layout the parser
+// gives (it must read what any writer may have put in the intermediate file), up to a size
+// whose decoded picture it can hold; a colour index outside the table and masks it cannot
+// turn into channels are refused while decoding.
+const char* converterRefusal(const BmpLayout& l) {
+    if (uint64_t(l.width) * l.height > kMaxBmpPixels)
         return "picture too large";
-
-    uint64_t headersEnd = kFileHeaderBytes + infoBytes;
-    if (bitfields) {
-        // After a 40-byte header the three masks follow it; the longer headers hold them at
-        // the same place, inside the header.
-        const uint64_t masksAt = kFileHeaderBytes + 40;
-        if (infoBytes == 40)
-            headersEnd += 12;
-        if (size < masksAt + 12)
-            return "truncated colour masks";
-        for (size_t i = 0; i < 3; ++i)
-            out.masks[i] = readLE32(&f[masksAt + 4 * i]);
-    } else if (bitCount == 16) {
-        out.masks = {0x7C00, 0x03E0, 0x001F};
-    } else if (bitCount == 32) {
-        out.masks = {0xFF0000, 0x00FF00, 0x0000FF};
-    }
-
-    if (bitCount <= 8) {
-        const uint32_t depthEntries = uint32_t(1) << bitCount;
-        if (coloursUsed > depthEntries)
-            return "more colours than the depth allows";
-        out.tableEntries = coloursUsed == 0 ? depthEntries : coloursUsed;
-        out.tableOffset = headersEnd;
-        headersEnd += uint64_t(out.tableEntries) * 4;
-    }
-    if (pixelOffset < headersEnd)
-        return "pixel offset inside the headers or colour table";
-    if (pixelOffset > size)
-        return "pixel offset past the end of the file";
-
-    const uint64_t rowBits = uint64_t(out.width) * bitCount;
-    out.stride = (rowBits + 31) / 32 * 4;
-    // The last row needs its pixels only, not its padding.
-    const uint64_t needed = out.stride * (out.height - 1) + (rowBits + 7) / 8;
-    if (size - pixelOffset < needed)
-        return "pixel rows past the end of the file";
-    out.pixelOffset = pixelOffset;
     return nullptr;
 }
 
@@ -150,21 +62,17 @@ private:
     std::array<uint8_t, 256> table_{};
 };
 
-const uint8_t* storedRow(const std::vector<uint8_t>& file, const Layout& l, uint32_t y) {
-    const uint32_t stored = l.topDown ? y : l.height - 1 - y;
-    return file.data() + l.pixelOffset + l.stride * stored;
+const uint8_t* storedRow(const std::vector<uint8_t>& file, const BmpLayout& l, uint32_t y) {
+    return bmpformat::rowAt(file, l, y);
 }
 
-const char* expandPalette(const std::vector<uint8_t>& file, const Layout& l, uint8_t* out) {
+const char* expandPalette(const std::vector<uint8_t>& file, const BmpLayout& l, uint8_t* out) {
     const uint8_t* table = file.data() + l.tableOffset; // blue, green, red, reserved
-    const uint32_t perByte = 8 / l.bitCount;
-    const uint32_t indexMask = (1u << l.bitCount) - 1;
+    std::vector<uint8_t> indices(l.width);
     for (uint32_t y = 0; y < l.height; ++y) {
-        const uint8_t* in = storedRow(file, l, y);
-        for (uint32_t x = 0; x < l.width; ++x) {
-            const uint32_t slot = x % perByte;
-            const uint32_t shift = 8 - l.bitCount * (slot + 1);
-            const uint32_t index = (in[x / perByte] >> shift) & indexMask;
+        bmpformat::unpackIndexRow(storedRow(file, l, y), int32_t(l.width), l.bitCount,
+                                  indices.data());
+        for (const uint8_t index : indices) {
             if (index >= l.tableEntries)
                 return "colour index beyond the colour table";
             const uint8_t* entry = table + 4 * index;
@@ -176,7 +84,7 @@ const char* expandPalette(const std::vector<uint8_t>& file, const Layout& l, uin
     return nullptr;
 }
 
-const char* expandMasked(const std::vector<uint8_t>& file, const Layout& l, uint8_t* out) {
+const char* expandMasked(const std::vector<uint8_t>& file, const BmpLayout& l, uint8_t* out) {
     const bool plain32 =
         l.bitCount == 32 && l.masks == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
     if (plain32) {
@@ -199,10 +107,10 @@ const char* expandMasked(const std::vector<uint8_t>& file, const Layout& l, uint
         for (uint32_t x = 0; x < l.width; ++x) {
             uint32_t pixel;
             if (l.bitCount == 16) {
-                pixel = readLE16(in);
+                pixel = bmpformat::readLE16(in);
                 in += 2;
             } else {
-                pixel = readLE32(in);
+                pixel = bmpformat::readLE32(in);
                 in += 4;
             }
             *out++ = blue(pixel);
@@ -217,8 +125,13 @@ const char* expandMasked(const std::vector<uint8_t>& file, const Layout& l, uint
 
 bool decodeBmp(std::vector<uint8_t> file, BgrImage& image, const char*& why) {
     image = BgrImage{};
-    Layout layout;
-    why = parseLayout(file, layout);
+    const bmpformat::BmpParse parsed = bmpformat::parseBmp(file);
+    if (!parsed.ok()) {
+        why = parsed.why();
+        return false;
+    }
+    const BmpLayout& layout = parsed.layout;
+    why = converterRefusal(layout);
     if (why != nullptr)
         return false;
 

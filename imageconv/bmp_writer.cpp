@@ -1,9 +1,11 @@
 // The 24-bit BMP writer: a 14-byte file header, a 40-byte info header with every field that
 // is not needed set to 0, no colour table, and the rows bottom-up, padded to 4 bytes.
 #include "imageconv/encoders.h"
-#include "imageconv/le_bytes.h"
+
+#include "bmpformat/bmp_headers.h"
 
 #include <cstring>
+#include <span>
 
 namespace imageconv {
 
@@ -22,16 +24,13 @@ bool encodeBmp24(const BgrImage& image, OutputBytes& out, std::string& error) {
         return false;
     }
     uint8_t* p = raw.data;
-    std::memset(p, 0, kHeaderBytes);
-    p[0] = 'B';
-    p[1] = 'M';
-    putLE32(p + 2, static_cast<uint32_t>(fileBytes));
-    putLE32(p + 10, kHeaderBytes);
-    putLE32(p + 14, 40);
-    putLE32(p + 18, static_cast<uint32_t>(image.width));
-    putLE32(p + 22, static_cast<uint32_t>(image.height));
-    putLE16(p + 26, 1);
-    putLE16(p + 28, 24);
+    const std::span<uint8_t> headers(p, kHeaderBytes);
+    bmpformat::writeFileHeader(headers, static_cast<uint32_t>(fileBytes), kHeaderBytes);
+    bmpformat::InfoHeader info; // every field not set here stays 0
+    info.biWidth = image.width;
+    info.biHeight = image.height;
+    info.biBitCount = 24;
+    bmpformat::writeInfoHeader(headers.subspan(bmpformat::kFileHeaderBytes), info);
     p += kHeaderBytes;
     for (int32_t y = image.height - 1; y >= 0; --y, p += stride) {
         std::memcpy(p, image.rows[size_t(y)], rowBytes);

@@ -3,12 +3,14 @@
 // as the real backends write it.
 #include "platform/canvas.h"
 
-#include "capture/bitmap_info.h"
+#include "bmpformat/bmp_layout.h"
+#include "bmpformat/pixel_rows.h"
 #include "platform/common/bmp24.h"
 #include "platform/fake/fake_internal.h"
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 struct platform::Picture {
@@ -17,81 +19,44 @@ struct platform::Picture {
 
 namespace fake {
 
-namespace {
-
-uint32_t expand5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
-
-} // namespace
-
 std::optional<Image> decodeBmp(const uint8_t* bytes, size_t size) {
-    if (!bytes || size < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+    if (!bytes)
         return std::nullopt;
-    const uint32_t pixelsAt = readLE32(bytes + 10);
-    const uint32_t infoSize = readLE32(bytes + 14);
-    const int32_t width = static_cast<int32_t>(readLE32(bytes + 18));
-    const int32_t rawHeight = static_cast<int32_t>(readLE32(bytes + 22));
-    const uint16_t bits = readLE16(bytes + 28);
-    const uint32_t compression = readLE32(bytes + 30);
-    uint32_t colours = readLE32(bytes + 46);
-    if (infoSize < 40 || compression != 0 || width <= 0 || rawHeight == 0 ||
-        rawHeight == INT32_MIN || width > 1 << 16)
+    const std::span<const uint8_t> file(bytes, size);
+    const bmpformat::BmpParse parsed = bmpformat::parseBmp(file);
+    if (!parsed.ok())
         return std::nullopt;
-    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-    if (height > 1 << 16)
-        return std::nullopt;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return std::nullopt;
-    if (bits <= 8 && colours == 0)
-        colours = 1u << bits;
-    if (bits > 8)
-        colours = 0;
-    const uint64_t tableAt = 14ull + infoSize;
-    if (colours > 256 || tableAt + 4ull * colours > size)
-        return std::nullopt;
-    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    if (pixelsAt > size || static_cast<uint64_t>(pixelsAt) + stride * height > size)
+    const bmpformat::BmpLayout& l = parsed.layout;
+    // The fake canvas's own rule: it takes what a grab and a canvas picture are (BI_RGB at
+    // the six depths, every row whole with its padding) up to 65536 pixels a side, so that
+    // a test's picture never costs more than a few gigabytes of pixels; an index past the
+    // colour table draws black, as the screen would show no colour for it.
+    if (l.compression != bmpformat::kBiRgb || !l.lastRowPadded || l.width > 1u << 16 ||
+        l.height > 1u << 16)
         return std::nullopt;
 
-    auto paletteColour = [&](uint32_t index) -> uint32_t {
-        if (index >= colours)
-            return 0;
-        const uint8_t* e = bytes + tableAt + 4ull * index;
-        return (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
-    };
+    const auto width = static_cast<int32_t>(l.width);
+    const auto height = static_cast<int32_t>(l.height);
     Image image(width, height, 0);
+    std::vector<uint8_t> indices(l.width);
+    std::vector<uint32_t> rgb(l.width);
     for (int32_t y = 0; y < height; ++y) {
-        const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-        const uint8_t* row = bytes + pixelsAt + stride * static_cast<uint64_t>(fileRow);
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t rgb = 0;
-            switch (bits) {
-            case 1:
-                rgb = paletteColour((row[x / 8] >> (7 - x % 8)) & 1);
-                break;
-            case 4:
-                rgb = paletteColour((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF);
-                break;
-            case 8:
-                rgb = paletteColour(row[x]);
-                break;
-            case 16: {
-                const uint32_t v = readLE16(row + 2 * x);
-                rgb = (expand5((v >> 10) & 31) << 16) | (expand5((v >> 5) & 31) << 8) |
-                      expand5(v & 31);
-                break;
+        const uint8_t* row = bmpformat::rowAt(file, l, uint32_t(y));
+        if (l.bitCount <= 8) {
+            bmpformat::unpackIndexRow(row, width, l.bitCount, indices.data());
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t index = indices[size_t(x)];
+                rgb[size_t(x)] = 0;
+                if (index < l.tableEntries) {
+                    const uint8_t* e = bytes + l.tableOffset + 4ull * index;
+                    rgb[size_t(x)] = (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+                }
             }
-            case 24:
-                rgb =
-                    (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
-                break;
-            case 32:
-                rgb = readLE32(row + 4 * x) & 0xFFFFFF;
-                break;
-            }
-            image.set(x, y, rgb);
+        } else {
+            bmpformat::unpackRgbRow(row, width, l.bitCount, rgb.data());
         }
+        for (int32_t x = 0; x < width; ++x)
+            image.set(x, y, rgb[size_t(x)]);
     }
     return image;
 }

@@ -2,6 +2,10 @@
 // copied row by row into the image instead of going through a general image reader.
 #include "platform/qt/picture_qt.h"
 
+#include "bmpformat/bmp_layout.h"
+#include "bmpformat/le_bytes.h"
+#include "bmpformat/pixel_rows.h"
+
 #include <QByteArray>
 
 #if defined(__SSE2__)
@@ -10,18 +14,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace platform::qt {
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // A 32-bit row: the B,G,R bytes stay, the fourth byte (no alpha in a BMP file) becomes 0xFF,
 // the opaque pixel of Format_RGB32. This is the load of every refresh of a true-colour
@@ -33,7 +30,7 @@ void opaqueRow32(const uint8_t* src, uint32_t* dst, int32_t width) {
 #if defined(__SSE2__)
     // Streaming stores need 16-byte aligned addresses; image rows are 4-byte aligned.
     for (; x < width && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x)
-        dst[x] = le32(src + 4 * size_t(x)) | 0xFF000000u;
+        dst[x] = bmpformat::readLE32(src + 4 * size_t(x)) | 0xFF000000u;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= width; x += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t(x)));
@@ -41,7 +38,7 @@ void opaqueRow32(const uint8_t* src, uint32_t* dst, int32_t width) {
     }
 #endif
     for (; x < width; ++x)
-        dst[x] = le32(src + 4 * size_t(x)) | 0xFF000000u;
+        dst[x] = bmpformat::readLE32(src + 4 * size_t(x)) | 0xFF000000u;
 }
 
 void finishRows() {
@@ -50,65 +47,45 @@ void finishRows() {
 #endif
 }
 
-// 5 bits of a 5-5-5 pixel as 8, the top bits repeated below: 31 is 255, as on Windows.
-uint32_t expand5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
+// What the BMP path makes of the bytes: a picture, no picture at all, or not its to read.
+struct BmpDecode {
+    bool handled = false; // false: hand the bytes to Qt's image readers
+    QImage image;         // null when handled: no picture
+};
 
-// A null image when the file is not an uncompressed 16-, 24- or 32-bit BMP whose rows all
-// lie inside the bytes; the caller then hands the bytes to Qt.
-QImage decodeTrueColourBmp(const uint8_t* bytes, size_t size) {
-    constexpr size_t kHeaders = 14 + 40;
-    if (size < kHeaders || bytes[0] != 'B' || bytes[1] != 'M')
+BmpDecode decodeBmp(const uint8_t* bytes, size_t size) {
+    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M')
         return {};
-    const uint32_t pixelOffset = le32(bytes + 10);
-    const uint32_t infoSize = le32(bytes + 14);
-    const auto width = static_cast<int32_t>(le32(bytes + 18));
-    const auto rawHeight = static_cast<int32_t>(le32(bytes + 22));
-    const uint16_t planes = le16(bytes + 26);
-    const uint16_t bits = le16(bytes + 28);
-    const uint32_t compression = le32(bytes + 30);
-    if (infoSize < 40 || planes != 1 || compression != 0 ||
-        (bits != 16 && bits != 24 && bits != 32))
-        return {};
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN)
-        return {};
-    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-    // QImage holds at most 2^31 bytes: a larger picture is not this path's to read.
-    const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-    if (uint64_t(width) * 4 * uint64_t(height) > 0x7FFFFFFFu)
-        return {};
-    if (pixelOffset < kHeaders || pixelOffset > size ||
-        stride * uint64_t(height) > size - pixelOffset)
+    const std::span<const uint8_t> file(bytes, size);
+    const bmpformat::BmpParse parsed = bmpformat::parseBmp(file);
+    if (!parsed.ok())
+        return {true, {}};
+    const bmpformat::BmpLayout& l = parsed.layout;
+    // The Qt canvas's own rule on top of the layout: what a grab of a true-colour screen is
+    // (BI_RGB at 16, 24 or 32 bits, every row whole with its padding) is read here, row by
+    // row, into an image of at most 2^31 bytes, the most a QImage holds; every other BMP
+    // the parser accepts (palette depths, colour masks) goes to Qt's reader.
+    const bool trueColour = l.bitCount == 16 || l.bitCount == 24 || l.bitCount == 32;
+    if (!trueColour || l.compression != bmpformat::kBiRgb || !l.lastRowPadded ||
+        uint64_t(l.width) * 4 * l.height > 0x7FFFFFFFu)
         return {};
 
+    const auto width = static_cast<int32_t>(l.width);
+    const auto height = static_cast<int32_t>(l.height);
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
-        return {};
+        return {true, {}};
     for (int32_t y = 0; y < height; ++y) {
-        // Positive heights are stored bottom-up.
-        const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-        const uint8_t* src = bytes + pixelOffset + stride * uint64_t(fileRow);
+        const uint8_t* src = bmpformat::rowAt(file, l, uint32_t(y));
         auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        if (bits == 32) {
+        if (l.bitCount == 32)
             opaqueRow32(src, dst, width);
-        } else if (bits == 24) {
-            for (int32_t x = 0; x < width; ++x) {
-                const uint8_t* p = src + 3 * size_t(x);
-                dst[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            }
-        } else {
-            // Uncompressed 16 bits are 5-5-5: x, red, green, blue from the top bit down.
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t v = le16(src + 2 * size_t(x));
-                dst[x] = 0xFF000000u | expand5((v >> 10) & 31) << 16 | expand5((v >> 5) & 31) << 8 |
-                         expand5(v & 31);
-            }
-        }
+        else
+            bmpformat::unpackRgbRow(src, width, l.bitCount, dst, 0xFF000000u);
     }
-    if (bits == 32)
+    if (l.bitCount == 32)
         finishRows();
-    return image;
+    return {true, image};
 }
 
 } // namespace
@@ -116,12 +93,12 @@ QImage decodeTrueColourBmp(const uint8_t* bytes, size_t size) {
 QImage decodePicture(const uint8_t* bytes, size_t size) {
     if (!bytes || size == 0)
         return {};
-    QImage image = decodeTrueColourBmp(bytes, size);
-    if (!image.isNull())
-        return image;
+    BmpDecode bmp = decodeBmp(bytes, size);
+    if (bmp.handled)
+        return bmp.image;
     if (size > size_t(std::numeric_limits<qsizetype>::max()))
         return {};
-    image = QImage::fromData(
+    QImage image = QImage::fromData(
         QByteArrayView(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size)));
     if (image.isNull())
         return {};

@@ -1,7 +1,8 @@
-// Checking a BMP file field by field before GDI sees it.
+// Checking a BMP file before GDI sees it: the shared layout parser, then what GDI needs.
 #include "platform/win32/bmp_file_win32.h"
 
-#include "capture/bitmap_info.h"
+#include "bmpformat/bmp_headers.h"
+#include "bmpformat/bmp_layout.h"
 
 #include <cstring>
 #include <limits>
@@ -9,62 +10,39 @@
 namespace win32 {
 
 std::optional<DibParts> readBmpFile(const uint8_t* bytes, size_t size) {
-    constexpr size_t kFileHeader = 14;
-    if (!bytes || size < kFileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+    if (!bytes)
         return std::nullopt;
-    const uint64_t pixelsAt = readLE32(bytes + 10);
-    const uint32_t headerSize = readLE32(bytes + 14);
-    // BITMAPINFOHEADER, BITMAPV4HEADER, BITMAPV5HEADER.
-    if (headerSize != 40 && headerSize != 108 && headerSize != 124)
+    const bmpformat::BmpParse parsed = bmpformat::parseBmp({bytes, size});
+    if (!parsed.ok())
         return std::nullopt;
-    if (size < kFileHeader + headerSize)
+    const bmpformat::BmpLayout& l = parsed.layout;
+    // GDI's own rule on top of the layout: it takes the info headers whose size it knows
+    // (BITMAPINFOHEADER, BITMAPV4HEADER, BITMAPV5HEADER); at 16 bits and more it reads
+    // biClrUsed entries (at most 256) after the header as part of the BITMAPINFO, so they
+    // must lie before the pixels; it reads every row whole, padding included; and it counts
+    // a DIB's bytes in 32-bit signed values.
+    if (l.infoBytes != 40 && l.infoBytes != 108 && l.infoBytes != 124)
         return std::nullopt;
-    const auto width = static_cast<int32_t>(readLE32(bytes + 18));
-    const auto rawHeight = static_cast<int32_t>(readLE32(bytes + 22));
-    const uint16_t planes = readLE16(bytes + 26);
-    const uint16_t bits = readLE16(bytes + 28);
-    const uint32_t compression = readLE32(bytes + 30);
-    const uint32_t coloursUsed = readLE32(bytes + 46);
-    if (width <= 0 || rawHeight == 0 || rawHeight == std::numeric_limits<int32_t>::min() ||
-        planes != 1)
-        return std::nullopt;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return std::nullopt;
-    const bool bitFields = compression == BI_BITFIELDS && (bits == 16 || bits == 32);
-    if (compression != BI_RGB && !bitFields)
-        return std::nullopt;
-
-    // The three masks follow a 40-byte header; the later versions hold them inside.
-    const uint64_t maskBytes = bitFields && headerSize == 40 ? 12 : 0;
-    uint64_t colours = coloursUsed;
-    if (bits <= 8) {
-        if (colours == 0)
-            colours = 1ull << bits;
-        if (colours > (1ull << bits))
+    uint64_t infoEnd = l.headersEnd;
+    if (l.bitCount > 8) {
+        if (l.coloursUsed > 256)
             return std::nullopt;
-    } else if (colours > 256) {
-        return std::nullopt;
+        infoEnd += 4ull * l.coloursUsed;
     }
-    const uint64_t infoEnd = kFileHeader + headerSize + maskBytes + 4 * colours;
-    if (infoEnd > size || pixelsAt < infoEnd)
+    if (l.pixelOffset < infoEnd || !l.lastRowPadded)
         return std::nullopt;
-
-    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
-    // GDI counts a DIB's bytes in 32-bit signed values.
-    if (pixelBytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
-        pixelsAt + pixelBytes > size)
+    const uint64_t pixelBytes = l.stride * l.height;
+    if (pixelBytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
 
     DibParts parts;
-    const size_t infoBytes = static_cast<size_t>(infoEnd - kFileHeader);
+    const size_t infoBytes = static_cast<size_t>(infoEnd - bmpformat::kFileHeaderBytes);
     parts.info.assign((infoBytes + 3) / 4, 0);
-    std::memcpy(parts.info.data(), bytes + kFileHeader, infoBytes);
-    parts.pixels = bytes + pixelsAt;
+    std::memcpy(parts.info.data(), bytes + bmpformat::kFileHeaderBytes, infoBytes);
+    parts.pixels = bytes + l.pixelOffset;
     parts.pixelBytes = static_cast<size_t>(pixelBytes);
-    parts.width = width;
-    parts.height = height;
+    parts.width = static_cast<int>(l.width);
+    parts.height = static_cast<int>(l.height);
     return parts;
 }
 

@@ -2,7 +2,6 @@
 // pixel for pixel, and every malformed file must be refused without reading outside it.
 #include "bmp_fixture.h"
 #include "broken_bmps.h"
-#include "test_files.h"
 
 #include "imageconv/bmp_reader.h"
 
@@ -100,13 +99,18 @@ TEST(BmpReader, WidensFiveBitChannelsToFullRange) {
     EXPECT_EQ((std::vector<uint8_t>{p, p + 6}), (std::vector<uint8_t>{255, 255, 255, 8, 8, 8}));
 }
 
+// The converter takes every layout the parser takes: it refuses a broken file for the
+// parser's reason, and the files whose layout is sound for their pixels.
 TEST(BmpReader, RefusesMalformedFiles) {
     for (const fixture::Broken& b : fixture::brokenBmps()) {
         SCOPED_TRACE(b.name);
         imageconv::BgrImage image;
         const char* why = nullptr;
         EXPECT_FALSE(imageconv::decodeBmp(b.make(), image, why));
-        EXPECT_NE(why, nullptr);
+        ASSERT_NE(why, nullptr);
+        if (b.parser != bmpformat::Refusal::None) {
+            EXPECT_STREQ(why, bmpformat::refusalText(b.parser));
+        }
         EXPECT_TRUE(image.rows.empty());
         EXPECT_TRUE(image.storage.empty());
     }
@@ -115,20 +119,14 @@ TEST(BmpReader, RefusesMalformedFiles) {
 // Files that once crashed or misled the reader (and hand-made malformed ones). Every one must
 // be refused; a file named "ok-*" is a valid picture that must decode.
 TEST(BmpReader, CrashCorpusStaysHandled) {
-    namespace fs = std::filesystem;
-    const fs::path corpus = testfiles::fromUtf8(QUENVALE_IMAGECONV_CORPUS);
-    ASSERT_TRUE(fs::is_directory(corpus)) << QUENVALE_IMAGECONV_CORPUS;
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(corpus)) {
-        const std::string name = testfiles::utf8(entry.path().filename());
-        SCOPED_TRACE(name);
+    const std::vector<fixture::CorpusFile> corpus = fixture::crashCorpus();
+    ASSERT_FALSE(corpus.empty());
+    for (const fixture::CorpusFile& file : corpus) {
+        SCOPED_TRACE(file.name);
         imageconv::BgrImage image;
         const char* why = nullptr;
-        const bool decoded = imageconv::decodeBmp(testfiles::readFile(entry.path()), image, why);
-        EXPECT_EQ(decoded, name.rfind("ok-", 0) == 0) << (why ? why : "");
-        ++files;
+        EXPECT_EQ(imageconv::decodeBmp(file.bytes, image, why), file.valid()) << (why ? why : "");
     }
-    EXPECT_GT(files, 0);
 }
 
 } // namespace

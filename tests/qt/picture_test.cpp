@@ -4,12 +4,17 @@
 // gives none.
 #include "platform/qt/picture_qt.h"
 
+#include "bmp_fixture.h"
+#include "broken_bmps.h"
+
 #include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +159,59 @@ TEST(Picture, GivesNothingForWhatIsNoPicture) {
     for (const auto& bytes : {zeroHeight, zeroWidth, oneByte, text})
         EXPECT_TRUE(decode(bytes).isNull()) << bytes.size();
     EXPECT_TRUE(platform::qt::decodePicture(nullptr, 0).isNull());
+}
+
+// The broken-file table and the crash corpus. A BMP file that the layout parser refuses is
+// no picture (Qt's own reader never sees it); the sound layouts that are wrong only in their
+// pixels go to Qt's reader at the palette depths and with colour masks, and it draws them.
+const std::set<std::string> kQtDraws = {"colour index beyond the table",
+                                        "4-bit index beyond the table", "a zero colour mask",
+                                        "a colour mask with gaps", "a 16-bit mask beyond 16 bits"};
+
+TEST(Picture, BrokenBmpFilesAreNoPicture) {
+    for (const fixture::Broken& b : fixture::brokenBmps()) {
+        SCOPED_TRACE(b.name);
+        const bool expected = kQtDraws.count(b.name) == 1;
+        ASSERT_TRUE(!expected || b.parser == bmpformat::Refusal::None);
+        EXPECT_EQ(!decode(b.make()).isNull(), expected);
+    }
+}
+
+TEST(Picture, CrashCorpus) {
+    const std::vector<fixture::CorpusFile> corpus = fixture::crashCorpus();
+    ASSERT_FALSE(corpus.empty());
+    for (const fixture::CorpusFile& file : corpus) {
+        SCOPED_TRACE(file.name);
+        const bool expected = file.valid() || file.name == "index-beyond-table.bmp";
+        EXPECT_EQ(!decode(file.bytes).isNull(), expected);
+    }
+}
+
+// A grab at a palette depth or with colour masks is a sound BMP that Qt's reader draws.
+TEST(Picture, SoundBmpFilesOfEveryVariantArePictures) {
+    using fixture::kBiBitfields;
+    using fixture::kBiRgb;
+    const fixture::BmpLayout layouts[] = {
+        {13, 5, 1, kBiRgb, 40, 0, {}},   {13, 5, 4, kBiRgb, 40, 0, {}},
+        {13, 5, 8, kBiRgb, 40, 0, {}},   {13, 5, 16, kBiBitfields, 40, 0, {0xF800, 0x07E0, 0x001F}},
+        {13, 5, 24, kBiRgb, 108, 0, {}}, {13, 5, 32, kBiRgb, 124, 0, {}},
+    };
+    for (const fixture::BmpLayout& layout : layouts) {
+        SCOPED_TRACE(layout.bitCount);
+        const fixture::BmpFixture f = fixture::makeBmp(layout);
+        const QImage image = decode(f.file);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(13, 5));
+        if (layout.bitCount == 16)
+            continue; // Qt widens 5- and 6-bit channels its own way
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 13; ++x) {
+                const fixture::Rgb& c = f.expected[size_t(y * 13 + x)];
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF,
+                          uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)
+                    << x << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // window as built from its description, the window messages turned into the program's
 // events, the canvas with its backing image and pictures at every depth, the checks on BMP
 // bytes, the clipboard, the shell, and no GDI object left behind by a refresh.
+#include "bmp_fixture.h"
+#include "broken_bmps.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/common/bmp24.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -497,6 +500,60 @@ TEST(BmpBytes, AnythingButAWholeUncompressedBmpIsNoPicture) {
         EXPECT_EQ(platform::makeClipboardBitmap(bad.data(), bad.size()), nullptr);
     }
     EXPECT_EQ(platform::loadPicture(nullptr, 0), nullptr);
+}
+
+// The broken-file table and the crash corpus, as the Win32 canvas and clipboard take them:
+// a BMP file that the layout parser refuses, or that breaks GDI's own rule, reaches no GDI
+// call. The sound layouts that are wrong only in their pixels reach GDI, which draws an
+// index past the colour table and masks with gaps or beyond the pixel, and refuses a zero
+// mask itself.
+const std::set<std::string> kReachGdi = {"colour index beyond the table",
+                                         "4-bit index beyond the table", "a zero colour mask",
+                                         "a colour mask with gaps", "a 16-bit mask beyond 16 bits"};
+const std::set<std::string> kGdiRefuses = {"a zero colour mask"};
+
+struct Loaded {
+    bool parts = false;
+    bool picture = false;
+    bool clipboardBitmap = false;
+};
+
+Loaded loadEveryWay(const std::vector<uint8_t>& bytes) {
+    Loaded loaded;
+    loaded.parts = win32::readBmpFile(bytes.data(), bytes.size()).has_value();
+    platform::Picture* picture = platform::loadPicture(bytes.data(), bytes.size());
+    loaded.picture = picture != nullptr;
+    platform::unloadPicture(picture);
+    platform::ClipboardBitmap* bitmap = platform::makeClipboardBitmap(bytes.data(), bytes.size());
+    loaded.clipboardBitmap = bitmap != nullptr;
+    platform::destroyClipboardBitmap(bitmap);
+    return loaded;
+}
+
+TEST(BmpBytes, BrokenFileTable) {
+    for (const fixture::Broken& b : fixture::brokenBmps()) {
+        SCOPED_TRACE(b.name);
+        const bool reachesGdi = kReachGdi.count(b.name) == 1;
+        ASSERT_TRUE(!reachesGdi || b.parser == bmpformat::Refusal::None);
+        const bool drawn = reachesGdi && kGdiRefuses.count(b.name) == 0;
+        const Loaded loaded = loadEveryWay(b.make());
+        EXPECT_EQ(loaded.parts, reachesGdi);
+        EXPECT_EQ(loaded.picture, drawn);
+        EXPECT_EQ(loaded.clipboardBitmap, drawn);
+    }
+}
+
+TEST(BmpBytes, CrashCorpus) {
+    const std::vector<fixture::CorpusFile> corpus = fixture::crashCorpus();
+    ASSERT_FALSE(corpus.empty());
+    for (const fixture::CorpusFile& file : corpus) {
+        SCOPED_TRACE(file.name);
+        const bool expected = file.valid() || file.name == "index-beyond-table.bmp";
+        const Loaded loaded = loadEveryWay(file.bytes);
+        EXPECT_EQ(loaded.parts, expected);
+        EXPECT_EQ(loaded.picture, expected);
+        EXPECT_EQ(loaded.clipboardBitmap, expected);
+    }
 }
 
 // --- the clipboard --------------------------------------------------------------------------
