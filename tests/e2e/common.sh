@@ -154,7 +154,7 @@ e2e_stop_pid() {
 # e2e_wait_exit PID: waits for a child process of the test to end; its exit status is the
 # function's. The test fails if it does not end.
 e2e_wait_exit() {
-    e2e_wait 20 "process $1 to end" e2e_pid_gone "$1"
+    e2e_wait "$E2E_DEADLINE" "process $1 to end" e2e_pid_gone "$1"
     wait "$1"
 }
 

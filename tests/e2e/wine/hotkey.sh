@@ -18,6 +18,11 @@ title_j="Quenvale - 多显示器截屏  同时按下 CTRL + ALT + J 截图"
 title_l="Quenvale - 多显示器截屏  同时按下 CTRL + ALT + L 截图"
 title_none="Quenvale - 多显示器截屏"
 label() { e2e_shot "$1" "$E2E_ART/window.png"; convert "$E2E_ART/window.png" -crop 408x56+144+200 +repage "$2"; }
+move_to() { # WINDOW X Y
+    e2e_x xdotool windowmove "$1" "$2" "$3"
+    # The caption lies above the client area, whose place xwininfo gives: X alone is compared.
+    e2e_wait 10 "window $1 moved to $2,$3" e2e_geometry_matches "$1" "*+$2+*"
+}
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
 # The first copy keeps the centred place, so that its grab of the desktop's top-left area
@@ -35,8 +40,7 @@ e2e_wait_main_window 60
 second=$E2E_WIN
 second_pid=$E2E_APP_PID
 e2e_expect_eq "title of the second copy (J taken)" "$title_l" "$(e2e_title "$second")"
-e2e_x xdotool windowmove "$second" 1925 0
-e2e_wait 10 "the second copy on the right monitor" e2e_geometry_matches "$second" '*+1925+*'
+move_to "$second" 1925 0
 label "$second" "$E2E_ART/label-second.png"
 [ "$(differing "$E2E_ART/label-first.png" "$E2E_ART/label-second.png")" != 0 ] ||
     e2e_fail "the hint of the second copy does not differ from the first's (it must name L)"
@@ -50,8 +54,7 @@ e2e_wait_main_window 60
 third=$E2E_WIN
 third_pid=$E2E_APP_PID
 e2e_expect_eq "title of the third copy (no hotkey)" "$title_none" "$(e2e_title "$third")"
-e2e_x xdotool windowmove "$third" 2380 400
-e2e_wait 10 "the third copy moved" e2e_geometry_matches "$third" '*+2380+*'
+move_to "$third" 2380 400
 label "$third" "$E2E_ART/label-third.png"
 e2e_expect_eq "pixels by which the third copy's hint differs from the second's (both name L)" 0 \
     "$(differing "$E2E_ART/label-second.png" "$E2E_ART/label-third.png")"
