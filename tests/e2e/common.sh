@@ -56,7 +56,7 @@ e2e_step() {
 # the test's own shell as well.
 e2e_fail() {
     e2e_log "FAILED: $* (step: $E2E_STEP)"
-    if [ -n "${DISPLAY:-}" ] && timeout 10 import -window root "$E2E_ART/failure-screen.png" 2>/dev/null; then
+    if [ -n "${DISPLAY:-}" ] && timeout 60 import -window root "$E2E_ART/failure-screen.png" 2>/dev/null; then
         e2e_log "the screen at the failure: $E2E_ART/failure-screen.png"
     fi
     e2e_show_program_output
@@ -238,9 +238,10 @@ e2e_watchdog
 # --- windows --------------------------------------------------------------------------------
 
 # e2e_x COMMAND...: an X tool with a deadline of its own. A wait calls its predicate over and
-# over: one call that never returned (a busy or grabbed server) would keep the wait from
-# ever looking at its deadline.
-e2e_x() { timeout 10 "$@"; }
+# over: one call that never returned (a grabbed server, a tool waiting for a click) would
+# keep the wait from ever looking at its deadline. Generous: a screenshot of a whole
+# 3200-pixel screen takes ten seconds and more on a machine busy with parallel builds.
+e2e_x() { timeout 60 "$@"; }
 
 # e2e_find_window NAME-REGEX: the first visible window whose name matches, on stdout.
 e2e_find_window() { e2e_x xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
@@ -363,10 +364,11 @@ e2e_no_colour_in_window() {
 }
 
 # e2e_set_desktop IMAGE X Y RRGGBB: paints the whole X screen (all monitors) with an image,
-# as the desktop the program grabs, and waits until the screen shows the colour at X, Y.
+# as the desktop the program grabs, and checks that the screen shows the colour at X, Y.
+# display has set the root's background, and the server painted it, when it has ended.
 e2e_set_desktop() {
-    e2e_x display -window root "$1" >/dev/null 2>&1
-    e2e_wait "$E2E_DEADLINE" "the desktop to show $1" e2e_root_pixel_is "$2" "$3" "$4"
+    e2e_x display -window root "$1" >/dev/null 2>&1 || e2e_fail "display -window root $1"
+    e2e_check "the desktop shows $1" e2e_root_pixel_is "$2" "$3" "$4"
 }
 
 # e2e_set_desktop_colour RRGGBB: the whole X screen in one colour. The server paints the
