@@ -365,9 +365,10 @@ e2e_no_colour_in_window() {
 
 # e2e_set_desktop IMAGE X Y RRGGBB: paints the whole X screen (all monitors) with an image,
 # as the desktop the program grabs, and checks that the screen shows the colour at X, Y.
-# display has set the root's background, and the server painted it, when it has ended.
+# display has set the root's background, and the server painted it, when it has ended (its
+# exit status says nothing: it is 1 after a root window was painted as well).
 e2e_set_desktop() {
-    e2e_x display -window root "$1" >/dev/null 2>&1 || e2e_fail "display -window root $1"
+    e2e_x display -window root "$1" >/dev/null 2>&1
     e2e_check "the desktop shows $1" e2e_root_pixel_is "$2" "$3" "$4"
 }
 

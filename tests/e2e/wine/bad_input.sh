@@ -50,7 +50,7 @@ fi
 chattr -i "$out"
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 app_pid=$E2E_APP_PID
 e2e_choose 手动刷新

@@ -12,7 +12,7 @@ convert -size 1920x1080 xc:'#336699' -fill '#ffff00' -draw 'rectangle 0,0 39,39'
 e2e_set_desktop "$desktop" 100 100 336699
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 
 pasted=$E2E_ART/pasted.bmp

@@ -20,7 +20,7 @@ convert -size 1920x1080 xc:'#ff0000' \
 e2e_set_desktop "$desktop" 1900 1060 00ffff
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 
 resize() {

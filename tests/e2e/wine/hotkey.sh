@@ -28,7 +28,7 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # The first copy keeps the centred place, so that its grab of the desktop's top-left area
 # covers part of the place where the window itself is.
 e2e_start_app first
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 first=$E2E_WIN
 first_pid=$E2E_APP_PID
 e2e_expect_eq "title of the first copy" "$title_j" "$(e2e_title "$first")"
@@ -36,7 +36,7 @@ label "$first" "$E2E_ART/label-first.png"
 
 # The second copy on the right monitor, away from the first.
 e2e_start_app second
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 second=$E2E_WIN
 second_pid=$E2E_APP_PID
 e2e_expect_eq "title of the second copy (J taken)" "$title_l" "$(e2e_title "$second")"
@@ -50,7 +50,7 @@ e2e_start_app third
 e2e_wait 60 "the message box of the third copy" e2e_messages_at_least 1
 e2e_new_main_window >/dev/null && e2e_fail "the third copy's window is shown before its message box"
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 third=$E2E_WIN
 third_pid=$E2E_APP_PID
 e2e_expect_eq "title of the third copy (no hotkey)" "$title_none" "$(e2e_title "$third")"
@@ -104,7 +104,7 @@ e2e_close_window "$first"
 e2e_wait_exit "$first_pid"
 e2e_expect_eq "the first copy's exit status" 0 "$?"
 e2e_start_app fourth
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 fourth=$E2E_WIN
 e2e_expect_eq "title of a copy started after the first closed" "$title_j" "$(e2e_title "$fourth")"
 

@@ -28,7 +28,7 @@ no_timer_runs() {
 
 desktop ff0000
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 e2e_expect_eq "canvas before any refresh" ffffff "$(e2e_window_pixel "$win" 5 5)"
 

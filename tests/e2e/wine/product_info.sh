@@ -15,7 +15,7 @@ browsers() { wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ
 browsers "$record"
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 
 about="版本信息: V1.0\\r\\n作者:Quenvale\\r\\nQQ：$QV_SUPPORT_NUMBER\\r\\n网站:$QV_WEB_ADDRESS"

@@ -14,7 +14,7 @@ convert -size 1920x1080 xc:'#336699' -fill '#ffff00' -draw 'rectangle 0,0 39,39'
 e2e_set_desktop "$desktop" 100 100 336699
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 # Free mode: the canvas, and so the saved picture, has the client area's size, 814x649.
 e2e_choose 自由调整

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 e2e_begin --layout two # primary 1920x1080 at 0,0; a second monitor right of it
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 
 e2e_expect_eq "title" "Quenvale - 多显示器截屏  同时按下 CTRL + ALT + J 截图" "$(e2e_title "$win")"

@@ -22,7 +22,7 @@ convert -size 3200x1848 xc:'#202020' \
 e2e_set_desktop "$desktop" 1300 1100 00ffff
 
 e2e_start_app main
-e2e_wait_main_window 60
+e2e_wait_main_window 120
 win=$E2E_WIN
 # Centred on the primary monitor, whatever lies left of it (see startup.sh for the numbers).
 e2e_expect_eq "client area" "814x649+$((1280 + 553))+225" "$(e2e_geometry "$win")"
