@@ -124,9 +124,14 @@ e2e_menu_count() {
     done
     echo "$n"
 }
-e2e_menu_shown() { (($(e2e_menu_count) > 0)); }
-e2e_menu_closed() { (($(e2e_menu_count) == 0)); }
-e2e_submenu_shown() { (($(e2e_menu_count) > 1)); }
+e2e_menu_count_above() { # N
+    local n
+    n=$(e2e_menu_count)
+    ((${n:-0} > $1))
+}
+e2e_menu_shown() { e2e_menu_count_above 0; }
+e2e_menu_closed() { ! e2e_menu_count_above 0; }
+e2e_submenu_shown() { e2e_menu_count_above 1; }
 
 # e2e_open_menu [X Y]: right-clicks the main window's client point (default 100, 100: on the
 # canvas in every mode, which only there opens the menu) and waits until the menu is on the
