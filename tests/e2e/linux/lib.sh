@@ -176,6 +176,25 @@ e2e_expect_message() {
 e2e_save_dialogs() { e2e_x xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | wc -l; }
 e2e_save_dialogs_at_least() { (($(e2e_save_dialogs) >= $1)); }
 
+# The name box lists the names in its folder that start as the typed text does, in a pop-up
+# of its own once it has read the folder (a moment later, in a thread): a Return while the
+# list is up would take its first name instead of saving. After the text is typed, the
+# pop-ups stay as they are for a second (the folder has been read), and a list that is up
+# is closed with Escape.
+e2e_popups_steady() {
+    local before
+    before=$(e2e_menu_count)
+    sleep 1
+    [ "$(e2e_menu_count)" = "$before" ]
+}
+e2e_close_completions() {
+    e2e_wait "$E2E_DEADLINE" "the name box's list to settle" e2e_popups_steady
+    if e2e_menu_shown; then
+        e2e_x xdotool key Escape
+        e2e_wait "$E2E_DEADLINE" "the name box's list to close" e2e_menu_closed
+    fi
+}
+
 # e2e_save_as TEXT [replace]: chooses 保存到文件, types TEXT into the dialog's name box and
 # presses Return; with "replace" it then answers yes when the dialog asks whether to replace
 # the file that is there.
@@ -185,6 +204,7 @@ e2e_save_as() {
     e2e_x xdotool windowactivate --sync "$(e2e_find_window '^Save As$')" 2>/dev/null
     e2e_x xdotool key ctrl+a
     e2e_type "$1"
+    e2e_close_completions
     e2e_x xdotool key Return
     if [ "${2:-}" = replace ]; then
         e2e_wait "$E2E_DEADLINE" "the question before replacing $1" e2e_save_dialogs_at_least 2
