@@ -78,16 +78,16 @@ e2e_menu_closed() { e2e_menu_count_is 0; }
 # window; waits for the pop-up.
 e2e_open_menu() {
     local x=${1:-40} y=${2:-40}
-    e2e_wait 10 "no menu open before the right-click" e2e_menu_count_is 0
+    e2e_wait "$E2E_DEADLINE" "no menu open before the right-click" e2e_menu_count_is 0
     e2e_x xdotool mousemove --window "$E2E_WIN" "$x" "$y" click 3
-    e2e_wait 10 "the pop-up menu after a right-click at $x,$y" e2e_menu_count_is 1
+    e2e_wait "$E2E_DEADLINE" "the pop-up menu after a right-click at $x,$y" e2e_menu_count_is 1
     E2E_MENU_ROOT=$(e2e_menus | cut -d' ' -f1)
 }
 
 # e2e_open_submenu: opens the sub-menu of the selected item (its first item selected).
 e2e_open_submenu() {
     e2e_x xdotool key Right
-    e2e_wait 10 "the sub-menu" e2e_menu_count_is 2
+    e2e_wait "$E2E_DEADLINE" "the sub-menu" e2e_menu_count_is 2
 }
 
 # e2e_menu N: "ID X Y W H" of the open pop-up menu (N = 1) or of its open sub-menu (N = 2).
@@ -148,7 +148,7 @@ e2e_messages_at_least() { [ "$(e2e_message_texts | grep -c .)" -ge "$1" ]; }
 # included); E2E_MESSAGE holds its text. It counts as seen.
 e2e_next_message() {
     E2E_MESSAGES_SEEN=$((E2E_MESSAGES_SEEN + 1))
-    e2e_wait 30 "message box $E2E_MESSAGES_SEEN" e2e_messages_at_least "$E2E_MESSAGES_SEEN"
+    e2e_wait "$E2E_DEADLINE" "message box $E2E_MESSAGES_SEEN" e2e_messages_at_least "$E2E_MESSAGES_SEEN"
     E2E_MESSAGE=$(e2e_message_texts | sed -n "${E2E_MESSAGES_SEEN}p")
 }
 
@@ -171,7 +171,7 @@ e2e_expect_message() {
     e2e_step "message box $((E2E_MESSAGES_SEEN + 1)): $text"
     e2e_next_message
     n=$E2E_MESSAGES_SEEN
-    e2e_wait 10 "the message box window" e2e_message_box_open
+    e2e_wait "$E2E_DEADLINE" "the message box window" e2e_message_box_open
     e2e_expect_eq "text of message box $n" "$text" "$E2E_MESSAGE"
     local box
     box=$(e2e_message_box_window)
@@ -187,7 +187,7 @@ e2e_expect_message() {
     fi
     e2e_focus "$box"
     e2e_x xdotool key Return
-    e2e_wait 10 "the message box to close" e2e_gone "$box"
+    e2e_wait "$E2E_DEADLINE" "the message box to close" e2e_gone "$box"
 }
 
 # --- the save dialog -----------------------------------------------------------------------
@@ -201,9 +201,9 @@ e2e_save_dialog_open() { [ -n "$(e2e_save_dialog)" ]; }
 # window is in E2E_DIALOG.
 e2e_open_save_dialog() {
     e2e_choose 保存到文件
-    e2e_wait 20 "the save dialog" e2e_save_dialog_open
+    e2e_wait "$E2E_DEADLINE" "the save dialog" e2e_save_dialog_open
     E2E_DIALOG=$(e2e_save_dialog)
-    e2e_wait 10 "the save dialog to have the focus" e2e_has_focus "$E2E_DIALOG"
+    e2e_wait "$E2E_DEADLINE" "the save dialog to have the focus" e2e_has_focus "$E2E_DIALOG"
 }
 
 # e2e_save_as PATH: chooses "保存到文件", types the Unix PATH as a Windows path into the
@@ -222,5 +222,5 @@ e2e_windows_clipboard() { timeout 60 wine "$QV_CLIPBOARD_HOLDER" show 2>/dev/nul
 e2e_windows_clipboard_is() { [ "$(e2e_windows_clipboard)" == "$1" ]; }
 e2e_platform_clipboard_ready() {
     [ -n "${QV_CLIPBOARD_HOLDER:-}" ] || return 0
-    e2e_wait 20 "the text to paste on the Windows clipboard" e2e_windows_clipboard_is "text $1"
+    e2e_wait "$E2E_DEADLINE" "the text to paste on the Windows clipboard" e2e_windows_clipboard_is "text $1"
 }
