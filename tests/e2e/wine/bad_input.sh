@@ -54,7 +54,7 @@ e2e_wait_main_window 120
 win=$E2E_WIN
 app_pid=$E2E_APP_PID
 e2e_choose 手动刷新
-e2e_wait 20 "the refreshed canvas" e2e_window_pixel_is "$win" 5 5 $BLUE
+e2e_wait "$E2E_DEADLINE" "the refreshed canvas" e2e_window_pixel_is "$win" 5 5 $BLUE
 # 1∶1 on one 1920 x 1080 monitor: the canvas picture is the desktop's size.
 canvas_w=1920 canvas_h=1080
 
@@ -185,13 +185,13 @@ held_clipboard() {
     expect_message "版本信息: V1.0\\r\\n作者:Quenvale\\r\\nQQ：$QV_SUPPORT_NUMBER\\r\\n网站:$QV_WEB_ADDRESS"
     alive
     touch "$release"
-    e2e_wait 20 "the other program to close the clipboard" grep -q '^released' "$E2E_ART/holder.out"
+    e2e_wait "$E2E_DEADLINE" "the other program to close the clipboard" grep -q '^released' "$E2E_ART/holder.out"
     e2e_wait_exit "$holder_pid"
     e2e_expect_eq "qv_clipboard_holder hold's exit status" 0 "$?"
     e2e_expect_eq "the clipboard after the copy while it was held" "text text of another program" \
         "$(e2e_windows_clipboard)"
     e2e_choose 复制到剪辑版
-    e2e_wait 20 "the canvas picture on the clipboard" \
+    e2e_wait "$E2E_DEADLINE" "the canvas picture on the clipboard" \
         e2e_windows_clipboard_is "bitmap $canvas_w $canvas_h"
 }
 

@@ -25,10 +25,10 @@ win=$E2E_WIN
 
 resize() {
     e2e_x xdotool windowsize "$win" "$1" "$2"
-    e2e_wait 10 "the client area to become $1x$2" e2e_size_is "$win" "$1 $2"
+    e2e_wait "$E2E_DEADLINE" "the client area to become $1x$2" e2e_size_is "$win" "$1 $2"
 }
 # see WHAT X Y COLOUR: the window shows COLOUR there, within the deadline.
-see() { e2e_wait 20 "$1: $(printf '#%s' "$4") at $2,$3" e2e_window_pixel_is "$win" "$2" "$3" "$4"; }
+see() { e2e_wait "$E2E_DEADLINE" "$1: $(printf '#%s' "$4") at $2,$3" e2e_window_pixel_is "$win" "$2" "$3" "$4"; }
 colours() { e2e_x import -window "$win" -crop "$1" +repage -format '%k' info:; }
 
 resize 700 500

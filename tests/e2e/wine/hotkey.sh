@@ -21,7 +21,7 @@ label() { e2e_shot "$1" "$E2E_ART/window.png"; convert "$E2E_ART/window.png" -cr
 move_to() { # WINDOW X Y
     e2e_x xdotool windowmove "$1" "$2" "$3"
     # The caption lies above the client area, whose place xwininfo gives: X alone is compared.
-    e2e_wait 10 "window $1 moved to $2,$3" e2e_geometry_matches "$1" "*+$2+*"
+    e2e_wait "$E2E_DEADLINE" "window $1 moved to $2,$3" e2e_geometry_matches "$1" "*+$2+*"
 }
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
@@ -62,9 +62,9 @@ e2e_expect_eq "pixels by which the third copy's hint differs from the second's (
 # The first copy runs a live refresh and is scrolled by three pixels to the right.
 E2E_WIN=$first
 e2e_choose 开始
-e2e_wait 10 "the live refresh of the first copy" e2e_window_pixel_is "$first" 5 5 ffff00
+e2e_wait "$E2E_DEADLINE" "the live refresh of the first copy" e2e_window_pixel_is "$first" 5 5 ffff00
 for _ in 1 2 3; do e2e_x xdotool mousemove --window "$first" 790 641 click 1; done
-e2e_wait 10 "the first copy scrolled" e2e_window_pixel_is "$first" 37 5 336699
+e2e_wait "$E2E_DEADLINE" "the first copy scrolled" e2e_window_pixel_is "$first" 37 5 336699
 
 # The helper that has the focus when the keys are pressed, below the first copy's canvas.
 e2e_spawn /dev/null notepad
@@ -78,8 +78,8 @@ focus_notepad() { e2e_focus "$notepad"; }
 # Ctrl+Alt+J: the first copy captures.
 focus_notepad
 e2e_x xdotool key ctrl+alt+j
-e2e_wait 20 "the first copy back, scrolled to the origin" e2e_window_pixel_is "$first" 39 5 ffff00
-e2e_wait 10 "the first copy viewable" e2e_viewable "$first"
+e2e_wait "$E2E_DEADLINE" "the first copy back, scrolled to the origin" e2e_window_pixel_is "$first" 39 5 ffff00
+e2e_wait "$E2E_DEADLINE" "the first copy viewable" e2e_viewable "$first"
 e2e_expect_eq "first copy beside the marker" 336699 "$(e2e_window_pixel "$first" 40 5)"
 # (700, 400) of the canvas is the desktop's (700, 400), a place inside the first copy's own
 # window (client area at 553,225): the grab shows the desktop there, not the window.
@@ -95,7 +95,7 @@ e2e_expect_running_checks after-j 0 1
 # Ctrl+Alt+L: the second copy captures.
 focus_notepad
 e2e_x xdotool key ctrl+alt+l
-e2e_wait 20 "the second copy's capture" e2e_window_pixel_is "$second" 5 5 ffff00
+e2e_wait "$E2E_DEADLINE" "the second copy's capture" e2e_window_pixel_is "$second" 5 5 ffff00
 # (400, 300) of the third copy lies beside the second copy, which is now in front of it.
 e2e_expect_eq "the third copy has not captured" ffffff "$(e2e_window_pixel "$third" 400 300)"
 

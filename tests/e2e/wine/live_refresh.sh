@@ -34,11 +34,11 @@ e2e_expect_eq "canvas before any refresh" ffffff "$(e2e_window_pixel "$win" 5 5)
 
 e2e_choose 500
 e2e_choose 开始
-e2e_wait 10 "the first timed refresh" canvas_shows ff0000
+e2e_wait "$E2E_DEADLINE" "the first timed refresh" canvas_shows ff0000
 desktop 0000ff
-e2e_wait 10 "a refresh showing the desktop turned blue" canvas_shows 0000ff
+e2e_wait "$E2E_DEADLINE" "a refresh showing the desktop turned blue" canvas_shows 0000ff
 desktop 00ff00
-e2e_wait 10 "a refresh showing the desktop turned green" canvas_shows 00ff00
+e2e_wait "$E2E_DEADLINE" "a refresh showing the desktop turned green" canvas_shows 00ff00
 
 # "开始" checked, "暂停" not, while it runs.
 e2e_expect_running_checks running 1 0
@@ -46,16 +46,16 @@ e2e_expect_running_checks running 1 0
 e2e_choose 暂停
 no_timer_runs "paused" ffff00 ff8000
 e2e_choose 手动刷新
-e2e_wait 10 "手动刷新 while paused" canvas_shows ff8000
+e2e_wait "$E2E_DEADLINE" "手动刷新 while paused" canvas_shows ff8000
 
 # Started on the whole desktop, then switched to a monitor: no timer fits the new selection.
 e2e_choose 开始
 desktop ff00ff
-e2e_wait 10 "the timed refresh running again" canvas_shows ff00ff
+e2e_wait "$E2E_DEADLINE" "the timed refresh running again" canvas_shows ff00ff
 e2e_choose "显示器[1]"
 no_timer_runs "switched to a monitor while running" 00ffff 8000ff
 e2e_choose 手动刷新
-e2e_wait 10 "手动刷新 of the monitor" canvas_shows 8000ff
+e2e_wait "$E2E_DEADLINE" "手动刷新 of the monitor" canvas_shows 8000ff
 
 e2e_close_app
 e2e_finish

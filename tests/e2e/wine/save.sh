@@ -19,7 +19,7 @@ win=$E2E_WIN
 # Free mode: the canvas, and so the saved picture, has the client area's size, 814x649.
 e2e_choose 自由调整
 e2e_choose 手动刷新
-e2e_wait 20 "the refreshed canvas" e2e_window_pixel_is "$win" 5 5 ffff00
+e2e_wait "$E2E_DEADLINE" "the refreshed canvas" e2e_window_pixel_is "$win" 5 5 ffff00
 canvas=$E2E_ART/canvas.png
 e2e_shot "$win" "$canvas"
 
@@ -38,14 +38,14 @@ save_as() {
     open_dialog
     e2e_type "$(e2e_windows_path "$1")"
     e2e_x xdotool key Return
-    e2e_wait 10 "the save dialog to close" e2e_gone "$DIALOG"
+    e2e_wait "$E2E_DEADLINE" "the save dialog to close" e2e_gone "$DIALOG"
     e2e_expect_message "$2"
 }
 
 # Cancelling writes nothing and says nothing: the next message box is the About box.
 open_dialog
 e2e_x xdotool key Escape
-e2e_wait 10 "the save dialog to close" e2e_gone "$DIALOG"
+e2e_wait "$E2E_DEADLINE" "the save dialog to close" e2e_gone "$DIALOG"
 e2e_choose 关于
 e2e_expect_message "版本信息: V1.0\\r\\n作者:Quenvale\\r\\nQQ：$QV_SUPPORT_NUMBER\\r\\n网站:$QV_WEB_ADDRESS"
 [ ! -e "$intermediate" ] || e2e_fail "cancelling wrote $intermediate"
@@ -92,7 +92,7 @@ e2e_expect_eq "PNG header" "8 2 1" "$(identify -verbose "$out/shot.png" |
 rm "$out/shot.png"
 open_dialog
 e2e_x xdotool key Return
-e2e_wait 10 "the save dialog to close" e2e_gone "$DIALOG"
+e2e_wait "$E2E_DEADLINE" "the save dialog to close" e2e_gone "$DIALOG"
 e2e_expect_message "$success"
 [ -f "$out/shot.png" ] || e2e_fail "Return in the reopened dialog did not save to the path chosen before"
 

@@ -52,11 +52,11 @@ e2e_expect_eq "red pixels once the menu is open" 0 "$(e2e_count_colour "$E2E_ART
 # SUB_*, and closes it again (the item stays selected).
 open_here() {
     e2e_x xdotool key Right
-    e2e_wait 10 "a sub-menu" e2e_menu_count_is 2
+    e2e_wait "$E2E_DEADLINE" "a sub-menu" e2e_menu_count_is 2
     e2e_shot root "$E2E_ART/sub-$1.png"
     read -r _ SUB_X SUB_Y _ SUB_H <<<"$(e2e_menu 2)"
     e2e_x xdotool key Left
-    e2e_wait 10 "the sub-menu to close" e2e_menu_count_is 1
+    e2e_wait "$E2E_DEADLINE" "the sub-menu to close" e2e_menu_count_is 1
 }
 e2e_keys_down "$(e2e_menu_keys 刷新时间)"
 open_here period

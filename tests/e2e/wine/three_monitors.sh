@@ -32,10 +32,10 @@ e2e_expect_eq "client area" "814x649+$((1280 + 553))+225" "$(e2e_geometry "$win"
 e2e_open_menu 600 40
 height() { # opens the sub-menu of the selected item, prints its height, closes it
     e2e_x xdotool key Right
-    e2e_wait 10 "a sub-menu" e2e_menu_count_is 2
+    e2e_wait "$E2E_DEADLINE" "a sub-menu" e2e_menu_count_is 2
     read -r _ _ _ _ SUB_H <<<"$(e2e_menu 2)"
     e2e_x xdotool key Left
-    e2e_wait 10 "the sub-menu to close" e2e_menu_count_is 1
+    e2e_wait "$E2E_DEADLINE" "the sub-menu to close" e2e_menu_count_is 1
 }
 e2e_keys_down "$(e2e_menu_keys 刷新时间)"
 height
@@ -55,7 +55,7 @@ e2e_close_menu
 show() {
     e2e_choose "显示器[$1]"
     e2e_choose 手动刷新
-    e2e_wait 20 "显示器 item $1 to show its marker $2" e2e_window_pixel_is "$win" 10 10 "$2"
+    e2e_wait "$E2E_DEADLINE" "显示器 item $1 to show its marker $2" e2e_window_pixel_is "$win" 10 10 "$2"
     e2e_expect_eq "monitor item $1 beside its marker" "$3" "$(e2e_window_pixel "$win" 200 200)"
 }
 show 3 00ffff 0000ff # BELOW
