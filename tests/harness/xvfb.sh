@@ -78,6 +78,8 @@ qv_xvfb_layout() {
     esac
 }
 
+qv_xvfb_gone() { ! kill -0 "$1" 2>/dev/null; }
+
 qv_xvfb_answers() { xdpyinfo >/dev/null 2>&1; }
 
 qv_xvfb_has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -205,7 +207,7 @@ qv_xvfb_stop() {
     for ((i = ${#QV_XVFB_PIDS[@]} - 1; i >= 0; --i)); do
         pid=${QV_XVFB_PIDS[i]}
         kill "$pid" 2>/dev/null || continue
-        if ! qv_xvfb_wait 5 eval "! kill -0 $pid 2>/dev/null"; then
+        if ! qv_xvfb_wait 5 qv_xvfb_gone "$pid"; then
             kill -KILL "$pid" 2>/dev/null || true
         fi
         wait "$pid" 2>/dev/null || true

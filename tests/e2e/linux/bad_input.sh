@@ -5,11 +5,12 @@
 # kept byte for byte; Chinese folder and file names, for the temporary folder as well; a
 # clipboard owned by a client that answers nothing; the hotkey held down during a capture.
 # After each the program runs on and a plain save, copy or capture still works.
-# Arguments: LAYOUT DEPTH.
+# Arguments: LAYOUT DEPTH SECTION... (the sections below run in the order given, in one run
+# of the program; each kind is a test of its own, so that each has the whole time limit).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../bad_bmps.sh"
 e2e_display "$1" "$2"
-readonly BLUE=0000FF RED=FF0000 GREEN=00FF00
+readonly BLUE=0000ff RED=ff0000 GREEN=00ff00
 desktop_w=$QV_XVFB_WIDTH desktop_h=$QV_XVFB_HEIGHT
 
 # The temporary folder (the session's runtime folder) has a Chinese name with a blank: the
@@ -43,13 +44,12 @@ alive() { kill -0 "$E2E_APP_PID" 2>/dev/null; }
     chattr -R -i "$E2E_DIR" 2>/dev/null
     rm -rf "$E2E_DIR"
 ) </dev/null >/dev/null 2>&1 &
-E2E_PIDS+=($!)
+e2e_own $!
 
 # chattr +i: a file or folder that even root cannot change. Undone on every path.
 immutable() {
-    chattr +i "$1" || return 1
-    local undo="chattr -i '$1'"
-    [[ " ${E2E_CLEANUPS[*]} " == *" $undo "* ]] || E2E_CLEANUPS+=("$undo")
+    chattr +i "$1" || e2e_fail "chattr +i $1"
+    e2e_on_exit chattr -i "$1"
 }
 if ! chattr +i "$out" 2>/dev/null; then
     e2e_log "chattr +i does not work on this file system: nothing here can be made unwritable"
@@ -57,11 +57,11 @@ if ! chattr +i "$out" 2>/dev/null; then
 fi
 chattr -i "$out"
 
-xsetroot -solid "#$BLUE"
+e2e_set_desktop_colour $BLUE
 e2e_start_app
 e2e_wait_main_window
-e2e_menu 手动刷新
-e2e_expect_pixel "the canvas shows the desktop" 10 10 $BLUE
+e2e_choose 手动刷新
+e2e_expect_pixel "the canvas shows the desktop" "$E2E_WIN" 10 10 $BLUE
 
 # --- An intermediate file that holds no picture. The file is put there before the save and
 # made immutable, so the program's write of it fails and the converter reads it as it is.
@@ -71,7 +71,7 @@ bad_intermediate() { # KIND EXTENSION
     bad_bmp "$kind" "$intermediate"
     immutable "$intermediate"
     before=$(digest "$intermediate")
-    e2e_save_as "$target" || return
+    e2e_save_as "$target"
     e2e_expect_message "$(failed "$(code_for "$extension" -3)")"
     e2e_check "$kind .$extension: no file made" [ ! -e "$target" ]
     e2e_check "$kind .$extension: the program still runs" alive
@@ -80,13 +80,13 @@ bad_intermediate() { # KIND EXTENSION
 }
 unreadable_intermediates() {
     local peak_before peak_after case
-    peak_before=$(e2e_peak_rss_kib)
+    peak_before=$(e2e_peak_rss_kib "$E2E_APP_PID")
     # Each kind once, and each format's code (the decoder is the same for all three formats).
     for case in garbage.jpg garbage.bmp garbage.png empty.png truncated.bmp wide.jpg huge.png; do
         bad_intermediate "${case%.*}" "${case#*.}"
     done
     chattr -i "$intermediate"
-    peak_after=$(e2e_peak_rss_kib)
+    peak_after=$(e2e_peak_rss_kib "$E2E_APP_PID")
     e2e_log "peak memory ${peak_before} KiB before the bad files, ${peak_after} KiB after"
     # A picture of 2^31 - 1 or 10^10 pixels would need gigabytes: none may be allocated.
     # AddressSanitizer's quarantine and red zones hold hundreds of MiB of their own, so the
@@ -112,7 +112,7 @@ unreplaceable() { # FOLDER EXTENSION
     local target=$1/old.$2 before entries
     before=$(digest "$target")
     entries=$(ls -A "$1" | wc -l)
-    e2e_save_as "$target" replace || return
+    e2e_save_as "$target" replace
     e2e_expect_message "$(failed "$(code_for "$2" -4)")"
     e2e_check "$target: every byte kept" [ "$(digest "$target")" = "$before" ]
     e2e_check "$target: nothing left beside it" [ "$(ls -A "$1" | wc -l)" -eq "$entries" ]
@@ -144,61 +144,55 @@ clip_is_canvas() {
 }
 stopped_clipboard_owner() {
     local owner messages
-    printf 'text of another client' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
-    owner=$!
-    E2E_PIDS+=("$owner")
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "text of another client" ]' ||
-        e2e_fail "the other client did not take the clipboard"
+    e2e_take_clipboard "text of another client"
+    owner=$E2E_CLIPBOARD_OWNER
     kill -STOP "$owner"
-    E2E_CLEANUPS+=("kill -CONT $owner")
+    e2e_on_exit kill -CONT "$owner"
     messages=$(e2e_count "end of message box")
-    e2e_menu 复制到剪辑版
-    e2e_check "the copy took the clipboard from the stopped owner" \
-        e2e_wait "$E2E_DEADLINE" clip_is_canvas
+    e2e_choose 复制到剪辑版
+    e2e_wait "$E2E_DEADLINE" "the copy to take the clipboard from the stopped owner" clip_is_canvas
     e2e_check "... with the canvas's pixels" [ "$(e2e_pixel "$E2E_DIR/clip.png" 10 10)" = $BLUE ]
     e2e_check "... and showed nothing" [ "$(e2e_count "end of message box")" -eq "$messages" ]
     kill -CONT "$owner"
-    e2e_check "the other client, running again, saw that it lost the clipboard and left" \
-        e2e_wait "$E2E_DEADLINE" eval "! kill -0 $owner 2>/dev/null"
+    e2e_wait "$E2E_DEADLINE" "the other client, running again, to see that it lost the clipboard and leave" \
+        e2e_pid_gone "$owner"
 }
 
 # --- The hotkey held down: Ctrl and Alt kept down while J repeats forty times as fast as the
 # keyboard can send it, so that presses wait while a capture runs. Every press runs a whole
 # capture; at the end the window is shown with the grab, paused, and answers at once. Three
 # times: a window shown again before the window manager has let go of it can stay hidden.
+# The window comes back between captures, too, while presses are still waiting: only a
+# window that stays on the screen shows that every press has been handled.
+shown_with_grab() { # COLOUR: the one main window on the screen, with the grab
+    [ "$(e2e_main_windows)" = "$E2E_WIN" ] && e2e_window_pixel_is "$E2E_WIN" 100 100 "$1"
+}
 held_hotkey() {
     local colour
-    E2E_CLEANUPS+=("xdotool keyup Control_L Alt_L")
-    for colour in $RED FFFF00 FF00FF; do
-        timeout 10 xsetroot -solid "#$colour"
-        timeout 10 xdotool keydown Control_L Alt_L
-        timeout 20 xdotool key --delay 0 --repeat 40 j
-        timeout 10 xdotool keyup Control_L Alt_L
-        e2e_expect_pixel "after the held hotkey the canvas shows the grab" 100 100 $colour
-        e2e_check "... one main window, on the screen" \
-            [ "$(xdotool search --onlyvisible --name '^Quenvale - ' 2>/dev/null | wc -l)" -eq 1 ]
+    e2e_on_exit e2e_x xdotool keyup Control_L Alt_L
+    for colour in $RED ffff00 ff00ff; do
+        e2e_set_desktop_colour "$colour"
+        e2e_x xdotool keydown Control_L Alt_L
+        e2e_x xdotool key --delay 0 --repeat 40 j
+        e2e_x xdotool keyup Control_L Alt_L
+        e2e_wait "$E2E_DEADLINE" "the window back for good after the held hotkey, with the grab" \
+            e2e_stays 2 shown_with_grab "$colour"
     done
     e2e_check "the program still runs" alive
     e2e_open_menu
-    e2e_check "the captures paused live refresh" \
-        eval '[ "$(e2e_last_block "menu at " "end of menu" | head -n 2)" = $'"'"'开始\n[x] 暂停'"'"' ]'
-    xdotool key Escape
-    e2e_wait "$E2E_DEADLINE" e2e_menu_closed
+    e2e_expect_eq "the captures paused live refresh" $'开始\n[x] 暂停' "$(e2e_last_menu | head -n 2)"
+    e2e_close_menu
     # One more press captures once more.
-    xsetroot -solid "#$GREEN"
-    xdotool key ctrl+alt+j
-    e2e_expect_pixel "a single press afterwards captures again" 100 100 $GREEN
+    e2e_set_desktop_colour $GREEN
+    e2e_x xdotool key ctrl+alt+j
+    e2e_expect_pixel "a single press afterwards captures again" "$E2E_WIN" 100 100 $GREEN
 }
 
-for section in unreadable_intermediates unreplaceable_targets chinese_names \
-    stopped_clipboard_owner held_hotkey; do
+for section in "${@:3}"; do
+    e2e_step "$section"
     e2e_log "$section"
     "$section"
 done
 
-if e2e_close_app; then
-    e2e_check "the program ends with status 0" [ "$E2E_APP_STATUS" -eq 0 ]
-else
-    e2e_fail "the program did not end after Alt+F4"
-fi
+e2e_close_app
 e2e_finish

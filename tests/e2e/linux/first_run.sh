@@ -41,6 +41,8 @@ fr_run() {
 fr_said() { grep -q -x -F -- "$1" "$FR_OUT"; }
 fr_said_like() { grep -q -E -- "$1" "$FR_OUT"; }
 fr_session_empty() { ! pgrep -s "$FR_SID" >/dev/null; }
+fr_logs_of_setup() { ls "$QUENVALE_LOGS" 2>/dev/null | grep -q -E "^(configure|build|apt|windows-deps)"; }
+fr_first_line_like() { head -n 1 "$FR_OUT" | grep -q -- "$1"; }
 
 # fr_check_demo SCREENSHOT [windows]: the demo's checks, for a run that went to the private
 # display.
@@ -55,15 +57,11 @@ fr_check_demo() {
         [ "$(identify -format '%m' "$shot" 2>/dev/null)" = PNG ]
     # The window with openbox's frame: the Linux program's client area is 820x651 pixels (its
     # fixed description); the Windows program's whole window is about that size.
-    local w h
+    local w h min_w=820 min_h=651
+    [ -n "$windows" ] && min_w=800 min_h=640
     read -r w h <<<"$(identify -format '%w %h' "$shot" 2>/dev/null)"
-    if [ -n "$windows" ]; then
-        e2e_check "the screenshot is the window's size (${w}x$h)" \
-            eval '((w >= 800 && w < 880 && h >= 640 && h < 720))'
-    else
-        e2e_check "the screenshot is the window's size (${w}x$h)" \
-            eval '((w >= 820 && w < 880 && h >= 651 && h < 720))'
-    fi
+    e2e_check "the screenshot is the window's size (${w}x$h)" \
+        [ "${w:-0}" -ge $min_w -a "${w:-0}" -lt 880 -a "${h:-0}" -ge $min_h -a "${h:-0}" -lt 720 ]
     # The whole 3200x1080 desktop fitted into 820 pixels: a quarter of each length. Monitor 1
     # is blue, monitor 2 orange; the red banner across both was painted only after the manual
     # refresh, so only the capture by Ctrl+Alt+J can have brought it into the window.
@@ -76,15 +74,14 @@ fr_check_demo() {
     e2e_check "the window shows the hotkey's grab with the banner ($red red pixels)" \
         [ "${red:-0}" -gt 20000 ]
     # Nothing it started is left: neither in its session nor by the PIDs it names.
-    e2e_check "no process of the run is left" e2e_wait 10 fr_session_empty
+    e2e_wait 10 "no process of the run to be left" fr_session_empty
     local pid pids
     pids=$(grep '^  Ended ' "$FR_OUT" | grep -o 'PID [0-9]*' | cut -d' ' -f2)
     e2e_check "it names the processes it ended" [ "$(echo "$pids" | grep -c .)" -eq "$processes" ]
     for pid in $pids; do
-        e2e_check "process $pid has ended" eval "! kill -0 $pid 2>/dev/null"
+        e2e_check "process $pid has ended" e2e_pid_gone "$pid"
     done
-    e2e_check "nothing was configured or built" \
-        eval '! ls "$QUENVALE_LOGS" | grep -q -E "^(configure|build|apt|windows-deps)"'
+    e2e_check "nothing was configured or built" e2e_not fr_logs_of_setup
 }
 
 case ${1:?mode} in
@@ -180,17 +177,14 @@ desktop)
     e2e_display two 24
     setsid "$FR_RUN" --program "$QV_APP" </dev/null >"$FR_OUT" 2>&1 &
     run_pid=$!
-    E2E_PIDS+=("$run_pid")
+    e2e_own "$run_pid"
     e2e_wait_main_window
     e2e_check "it starts the program on the display" \
         fr_said "Starting Quenvale on the X display $DISPLAY."
     e2e_check "it is the program itself, not a demo" [ "$(grep -c . "$FR_OUT")" -eq 1 ]
-    xdotool windowactivate --sync "$E2E_WIN" 2>/dev/null
-    xdotool key alt+F4
-    e2e_check "closing the window ends scripts/run" \
-        e2e_wait "$E2E_DEADLINE" eval "! kill -0 $run_pid 2>/dev/null"
-    wait "$run_pid"
-    e2e_check "with the program's exit status 0" [ $? = 0 ]
+    e2e_close_window "$E2E_WIN"
+    e2e_wait_exit "$run_pid"
+    e2e_expect_eq "scripts/run's exit status after the window closed" 0 "$?"
     ;;
 setup)
     # A PATH with every program of the machine but the ones a case takes away, and fakes
@@ -226,7 +220,7 @@ setup)
         e2e_check "$name: status 1 (was $FR_STATUS)" [ "$FR_STATUS" = 1 ]
         local last
         last=$(tail -n 1 "$FR_OUT")
-        e2e_check "$name: ends with the FAILED line" eval '[[ $last =~ $expected ]]'
+        e2e_check "$name: ends with the FAILED line" e2e_matches "$last" "$expected"
         e2e_check "$name: one FAILED line" [ "$(grep -c '^FAILED:' "$FR_OUT")" = 1 ]
         e2e_check "$name: no wall of output ($(grep -c . "$FR_OUT") lines)" \
             [ "$(grep -c . "$FR_OUT")" -le 8 ]

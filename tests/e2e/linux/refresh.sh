@@ -5,56 +5,54 @@
 # 1280x1024+0+0, BELOW 1024x768+1280+1080). Colours are pure, so 16 bits show them exactly.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_display "$1" "$2"
-readonly BLUE=0000FF GREEN=00FF00 RED=FF0000 YELLOW=FFFF00 MAGENTA=FF00FF CYAN=00FFFF
-readonly WHITE=FFFFFF
+readonly BLUE=0000ff GREEN=00ff00 RED=ff0000 YELLOW=ffff00 MAGENTA=ff00ff CYAN=00ffff
+readonly WHITE=ffffff
 
-xsetroot -solid "#$BLUE"
+e2e_set_desktop_colour $BLUE
 e2e_start_app
 e2e_wait_main_window
 
 # Nothing is grabbed until asked: the canvas stays white.
-e2e_check "at start the canvas is white, not the screen" e2e_window_pixel_is 10 10 $WHITE
+e2e_check "at start the canvas is white, not the screen" e2e_window_pixel_is "$E2E_WIN" 10 10 $WHITE
 
 # Live refresh of the whole desktop every 500 ms follows the screen.
-e2e_menu 500
-e2e_menu 开始
-e2e_expect_pixel "live refresh shows the desktop" 10 10 $BLUE
-xsetroot -solid "#$GREEN"
-e2e_expect_pixel "live refresh follows a change of the screen" 10 10 $GREEN
+e2e_choose 500
+e2e_choose 开始
+e2e_expect_pixel "live refresh shows the desktop" "$E2E_WIN" 10 10 $BLUE
+e2e_set_desktop_colour $GREEN
+e2e_expect_pixel "live refresh follows a change of the screen" "$E2E_WIN" 10 10 $GREEN
 
 # Paused: the screen changes, the picture does not, for three periods and more. The menu
 # opened again shows the pause in effect (its command has run) before the screen changes.
-e2e_menu 暂停
+e2e_choose 暂停
 e2e_open_menu
-e2e_check "暂停 is checked, 开始 is not" \
-    eval '[ "$(e2e_last_block "menu at " "end of menu" | head -n 2)" = $'"'"'开始\n[x] 暂停'"'"' ]'
-xdotool key Escape
-e2e_wait "$E2E_DEADLINE" e2e_menu_closed
-xsetroot -solid "#$RED"
+e2e_expect_eq "暂停 is checked, 开始 is not" $'开始\n[x] 暂停' "$(e2e_last_menu | head -n 2)"
+e2e_close_menu
+e2e_set_desktop_colour $RED
 end=$((SECONDS + 2))
 still=1
 while ((SECONDS < end)); do
-    [ "$(e2e_window_pixel 10 10)" = $GREEN ] || still=0
+    [ "$(e2e_window_pixel "$E2E_WIN" 10 10)" = $GREEN ] || still=0
 done
 e2e_check "paused, the picture stays as it was" [ $still -eq 1 ]
-e2e_menu 手动刷新
-e2e_expect_pixel "手动刷新 while paused draws the screen once" 10 10 $RED
+e2e_choose 手动刷新
+e2e_expect_pixel "手动刷新 while paused draws the screen once" "$E2E_WIN" 10 10 $RED
 
 # Each monitor on its own, 1∶1 from its top-left corner.
 e2e_helper left paint "0,0,1280,1024,$YELLOW" "100,100,50,50,$MAGENTA"
 e2e_helper below paint "1280,1080,1024,768,$CYAN"
-e2e_menu "显示器[2]"
-e2e_menu 手动刷新
-e2e_expect_pixel "monitor 2 (left of the primary) shows its own pixels" 10 10 $YELLOW
-e2e_expect_pixel "... at their own places" 120 120 $MAGENTA
-e2e_menu "显示器[3]"
-e2e_menu 手动刷新
-e2e_expect_pixel "monitor 3 (below the primary) shows its own pixels" 10 10 $CYAN
+e2e_choose "显示器[2]"
+e2e_choose 手动刷新
+e2e_expect_pixel "monitor 2 (left of the primary) shows its own pixels" "$E2E_WIN" 10 10 $YELLOW
+e2e_expect_pixel "... at their own places" "$E2E_WIN" 120 120 $MAGENTA
+e2e_choose "显示器[3]"
+e2e_choose 手动刷新
+e2e_expect_pixel "monitor 3 (below the primary) shows its own pixels" "$E2E_WIN" 10 10 $CYAN
 
 # Live refresh of one monitor follows its changes too.
-e2e_menu 开始
+e2e_choose 开始
 e2e_stop_pid "$E2E_HELPER_below"
 e2e_helper below2 paint "1280,1080,1024,768,$MAGENTA"
-e2e_expect_pixel "live refresh of monitor 3 follows its change" 10 10 $MAGENTA
-e2e_menu 暂停
+e2e_expect_pixel "live refresh of monitor 3 follows its change" "$E2E_WIN" 10 10 $MAGENTA
+e2e_choose 暂停
 e2e_finish

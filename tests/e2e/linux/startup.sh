@@ -14,7 +14,7 @@ e2e_check "the title names Ctrl+Alt+J" \
 
 # Outer size 822 x 676, centred on the primary monitor.
 IFS=, read -r px py pw ph <<<"$(e2e_primary)"
-read -r cw ch <<<"$(e2e_client_size)"
+read -r cw ch <<<"$(e2e_size "$E2E_WIN")"
 IFS=', ' read -r fl fr ft fb < <(xprop -id "$E2E_WIN" _NET_FRAME_EXTENTS | sed 's/.*= //')
 cx=$(xwininfo -id "$E2E_WIN" | awk '/Absolute upper-left X/ {print $NF}')
 cy=$(xwininfo -id "$E2E_WIN" | awk '/Absolute upper-left Y/ {print $NF}')
@@ -25,65 +25,54 @@ e2e_check "centred on the primary monitor (outer corner $ox,$oy)" \
     [ $ox -eq $((px + (pw - 822) / 2)) -a $oy -eq $((py + (ph - 676) / 2)) ]
 
 # The first picture: a white canvas with the red hint, the bars and the corner box.
-e2e_shot "$E2E_DIR/start.png"
-e2e_check "the canvas is white" [ "$(e2e_pixel "$E2E_DIR/start.png" 20 20)" = FFFFFF ]
+e2e_shot "$E2E_WIN" "$E2E_DIR/start.png"
+e2e_check "the canvas is white" [ "$(e2e_pixel "$E2E_DIR/start.png" 20 20)" = ffffff ]
 red=$(e2e_count_colour "$E2E_DIR/start.png" FF0000 "408x56+144+200")
 e2e_check "the hint is written in red where the label lies ($red red pixels)" [ "$red" -gt 300 ]
 e2e_check "nothing red outside the label" \
     [ "$(e2e_count_colour "$E2E_DIR/start.png" FF0000)" = "$red" ]
 bar=$(e2e_pixel "$E2E_DIR/start.png" $((cw / 2)) $((ch - 8)))
-e2e_check "a horizontal scroll bar along the bottom ($bar)" [ "$bar" != FFFFFF ]
+e2e_check "a horizontal scroll bar along the bottom ($bar)" [ "$bar" != ffffff ]
 bar=$(e2e_pixel "$E2E_DIR/start.png" $((cw - 8)) $((ch / 2)))
-e2e_check "a vertical scroll bar along the right ($bar)" [ "$bar" != FFFFFF ]
+e2e_check "a vertical scroll bar along the right ($bar)" [ "$bar" != ffffff ]
 
 # A right click on a scroll bar opens nothing: the next menu is the canvas's own.
 menus=$(e2e_count "end of menu")
-xdotool mousemove --window "$E2E_WIN" $((cw / 2)) $((ch - 8)) click 3
-xdotool mousemove --window "$E2E_WIN" $((cw - 8)) $((ch - 8)) click 3
+e2e_x xdotool mousemove --window "$E2E_WIN" $((cw / 2)) $((ch - 8)) click 3
+e2e_x xdotool mousemove --window "$E2E_WIN" $((cw - 8)) $((ch - 8)) click 3
 e2e_open_menu 200 150
 e2e_check "right clicks on the bars and the corner box opened no menu" \
     [ "$(e2e_count "end of menu")" -eq $((menus + 1)) ]
 
 # The menu opens 3 pixels right of and below the pointer, with its states at start.
-eval "$(xdotool getmouselocation --shell)"
+read -r X Y < <(e2e_x xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')
 e2e_check "the menu's corner is 3 pixels from the pointer ($X,$Y)" \
-    [ "$(grep -F "menu at " "$E2E_DIR/app.log" | tail -n 1)" = "menu at $((X + 3)),$((Y + 3))" ]
+    [ "$(grep -F "menu at " "$E2E_APP_LOG" | tail -n 1)" = "menu at $((X + 3)),$((Y + 3))" ]
 monitors=$(tr ';' '\n' <<<"$QV_XVFB_MONITORS" | wc -l)
 expected=$'开始\n[x] 暂停\n刷新时间\n  500\n  [x] 1000\n  1500\n  2000\n-\n手动刷新\n隐藏窗口\n-\n'
 expected+=$'显示模式\n  [x] 1∶1\n  按比例调整\n  自由调整\n-\n显示器\n  [x] 全部显示\n'
 for ((n = 1; n <= monitors; ++n)); do expected+="  显示器[$n]"$'\n'; done
 expected+=$'-\n复制到剪辑版\n保存到文件\n-\n查看其他产品\n二次开发技术支持\n关于\n'
-actual=$(e2e_last_block "menu at " "end of menu")
-if [ "$actual" = "${expected%$'\n'}" ]; then
-    e2e_log "ok: the menu at start, with $monitors monitor items"
-else
-    e2e_fail "the menu at start:"$'\n'"$actual"
-fi
-xdotool key Escape
-e2e_wait "$E2E_DEADLINE" e2e_menu_closed || e2e_fail "Escape did not close the menu"
+e2e_expect_eq "the menu at start, with $monitors monitor items" "${expected%$'\n'}" "$(e2e_last_menu)"
+e2e_close_menu
 
 # The right click hid the hint for good.
-e2e_check "the hint is gone after the right click" \
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(e2e_shot "$E2E_DIR/s.png"; e2e_count_colour "$E2E_DIR/s.png" FF0000)" = 0 ]'
+e2e_wait "$E2E_DEADLINE" "the hint to be gone after the right click" e2e_no_colour_in_window "$E2E_WIN" ff0000
 
 # "隐藏窗口" changes nothing.
-e2e_menu 隐藏窗口
-e2e_check "隐藏窗口 leaves the window on the screen" [ -n "$(e2e_find_window '^Quenvale - ')" ]
+e2e_choose 隐藏窗口
+e2e_check "隐藏窗口 leaves the window on the screen" e2e_viewable "$E2E_WIN"
 
 # The product information commands.
-e2e_menu 关于
+e2e_choose 关于
 e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
-e2e_menu 二次开发技术支持
+e2e_choose 二次开发技术支持
 e2e_expect_message "请联系QQ：${QV_SUPPORT_NUMBER}"
-e2e_menu 查看其他产品
-e2e_check "查看其他产品 hands the shop page to the browser" \
-    e2e_wait "$E2E_DEADLINE" grep -qxF "$QV_SHOP_URL" "$E2E_DIR/browser.log"
+e2e_choose 查看其他产品
+e2e_wait "$E2E_DEADLINE" "查看其他产品 to hand the shop page to the browser" \
+    grep -qxF "$QV_SHOP_URL" "$E2E_DIR/browser.log"
 e2e_check "查看其他产品 shows no message" [ "$(e2e_count "end of message box")" -eq "$E2E_MESSAGES_SEEN" ]
 
 # Closing the window ends the program.
-if e2e_close_app; then
-    e2e_check "the program ends with status 0 when its window is closed" [ "$E2E_APP_STATUS" -eq 0 ]
-else
-    e2e_fail "the program did not end after Alt+F4"
-fi
+e2e_close_app
 e2e_finish

@@ -4,13 +4,10 @@
 # while the desktop changes, until "手动刷新" draws one more.
 source "$(dirname "$0")/lib.sh"
 
-qv_begin --layout one
+e2e_begin --layout one
 
-desktop() { # paints the whole screen one colour and waits until the screen shows it
-    xsetroot -solid "#$1"
-    qv_wait 10 "the desktop to turn #$1" qv_root_pixel_is 5 5 "$1"
-}
-canvas_shows() { qv_window_pixel_is "$win" 5 5 "$1"; }
+desktop() { e2e_set_desktop_colour "$1"; }
+canvas_shows() { e2e_window_pixel_is "$win" 5 5 "$1"; }
 # No timer runs: a refresh that had already begun when the command came (the command can be
 # handled inside that refresh's processing of pending events) still grabs once, at once; so
 # the desktop changes twice, and the second colour, set 1.5 s later, must never show during
@@ -23,48 +20,42 @@ no_timer_runs() {
     desktop "$second"
     end=$((SECONDS + 3))
     while ((SECONDS < end)); do
-        [ "$(qv_window_pixel "$win" 5 5)" != "$second" ] ||
-            qv_fail "$what: a refresh drew the desktop's new colour #$second"
+        [ "$(e2e_window_pixel "$win" 5 5)" != "$second" ] ||
+            e2e_fail "$what: a refresh drew the desktop's new colour #$second"
         sleep 0.25
     done
 }
 
 desktop ff0000
-qv_start_app main
-win=$(qv_wait_main_window)
-qv_expect_eq "canvas before any refresh" ffffff "$(qv_window_pixel "$win" 5 5)"
+e2e_start_app main
+e2e_wait_main_window 120
+win=$E2E_WIN
+e2e_expect_eq "canvas before any refresh" ffffff "$(e2e_window_pixel "$win" 5 5)"
 
-qv_choose "$win" "$QV_ITEM_PERIOD" "$QV_PERIOD_500"
-qv_choose "$win" "$QV_ITEM_START"
-qv_wait 10 "the first timed refresh" canvas_shows ff0000
+e2e_choose 500
+e2e_choose 开始
+e2e_wait "$E2E_DEADLINE" "the first timed refresh" canvas_shows ff0000
 desktop 0000ff
-qv_wait 10 "a refresh showing the desktop turned blue" canvas_shows 0000ff
+e2e_wait "$E2E_DEADLINE" "a refresh showing the desktop turned blue" canvas_shows 0000ff
 desktop 00ff00
-qv_wait 10 "a refresh showing the desktop turned green" canvas_shows 00ff00
+e2e_wait "$E2E_DEADLINE" "a refresh showing the desktop turned green" canvas_shows 00ff00
 
 # "开始" checked, "暂停" not, while it runs.
-qv_open_menu "$win" 600 40
-import -window root "$QV_ART/menu-running.png"
-read -r _ mx my _ _ <<<"$(qv_menu 1)"
-qv_item_checked "$QV_ART/menu-running.png" "$mx" "$my" 0 || qv_fail "开始 is not checked"
-qv_item_checked "$QV_ART/menu-running.png" "$mx" "$my" 1 && qv_fail "暂停 is checked"
-xdotool key Escape
-qv_wait 10 "the menu to close" qv_menu_count_is 0
+e2e_expect_running_checks running 1 0
 
-qv_choose "$win" "$QV_ITEM_PAUSE"
+e2e_choose 暂停
 no_timer_runs "paused" ffff00 ff8000
-qv_choose "$win" "$QV_ITEM_MANUAL"
-qv_wait 10 "手动刷新 while paused" canvas_shows ff8000
+e2e_choose 手动刷新
+e2e_wait "$E2E_DEADLINE" "手动刷新 while paused" canvas_shows ff8000
 
 # Started on the whole desktop, then switched to a monitor: no timer fits the new selection.
-qv_choose "$win" "$QV_ITEM_START"
+e2e_choose 开始
 desktop ff00ff
-qv_wait 10 "the timed refresh running again" canvas_shows ff00ff
-qv_choose "$win" "$QV_ITEM_MONITORS" 1
+e2e_wait "$E2E_DEADLINE" "the timed refresh running again" canvas_shows ff00ff
+e2e_choose "显示器[1]"
 no_timer_runs "switched to a monitor while running" 00ffff 8000ff
-qv_choose "$win" "$QV_ITEM_MANUAL"
-qv_wait 10 "手动刷新 of the monitor" canvas_shows 8000ff
+e2e_choose 手动刷新
+e2e_wait "$E2E_DEADLINE" "手动刷新 of the monitor" canvas_shows 8000ff
 
-qv_close_window "$win"
-qv_wait_exit "$QV_APP_PID"
-qv_log "passed"
+e2e_close_app
+e2e_finish
