@@ -2,6 +2,7 @@
 // 32-bit block, and a row converter through 0x00RRGGBB for every other pair of formats.
 #include "platform/x11/pixel_convert.h"
 
+#include "bmpformat/pixel_rows.h"
 #include "capture/bitmap_info.h"
 #include "capture/pixel_pack.h"
 
@@ -64,29 +65,6 @@ void finishStreaming() {
 #endif
 }
 
-// Writes colour-table indices into a row of 8, 4 or 1 bits per pixel.
-void putIndices(const uint8_t* index, int32_t count, int32_t bitCount, uint8_t* row) {
-    switch (bitCount) {
-    case 8:
-        std::memcpy(row, index, size_t(count));
-        break;
-    case 4:
-        for (int32_t x = 0; x < count; x += 2)
-            row[x / 2] = static_cast<uint8_t>(index[x] << 4 | (x + 1 < count ? index[x + 1] : 0));
-        break;
-    case 1:
-        for (int32_t x = 0; x < count; x += 8) {
-            uint8_t byte = 0;
-            for (int32_t b = 0; b < 8 && x + b < count; ++b)
-                byte = static_cast<uint8_t>(byte | (index[x + b] & 1) << (7 - b));
-            row[x / 8] = byte;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // Any root format into any block depth, one row at a time through 0x00RRGGBB.
 class RowConverter {
 public:
@@ -113,7 +91,7 @@ public:
             for (const Span& s : spans)
                 for (int32_t x = s.begin; x < s.end; ++x)
                     indices_[size_t(x)] = indexOf(f_.raw(src, x + srcOffset));
-            putIndices(indices_.data(), width, bitCount_, row);
+            bmpformat::packIndexRow(indices_.data(), width, bitCount_, row);
             return;
         }
         std::fill(line_.begin(), line_.end(), 0u);
