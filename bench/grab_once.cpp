@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: grab_once OUT.bmp\n");
         return 2;
     }
-    enumerateMonitors(nullptr);
-    const auto bmp = grabDesktop();
+    Monitors monitors;
+    enumerateMonitors(monitors, nullptr);
+    const auto bmp = grabDesktop(monitors.desktopExtent);
     if (bmp.size() <= 1) {
         std::fprintf(stderr, "grab_once: the grab failed (is DISPLAY set?)\n");
         return 1;

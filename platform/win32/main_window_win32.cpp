@@ -188,7 +188,7 @@ void onScrollMessage(WORD code, HWND bar) {
         GetScrollInfo(bar, SB_CTL, &info);
         thumb = info.nTrackPos;
     }
-    deliver([&] { platform::common::onUserScroll(c, action, thumb); });
+    platform::common::onUserScroll(c, action, thumb);
 }
 
 LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -200,7 +200,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         fillClient(window, reinterpret_cast<HDC>(wParam), s.background.handle);
         return 1;
     case WM_SIZE: // every change of the client area, minimising and restoring included
-        deliver([] { platform::common::onClientSizeChanged(); });
+        platform::common::onClientSizeChanged();
         return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -210,25 +210,25 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         const UINT_PTR id = wParam;
         for (platform::Timer t : {platform::Timer::时钟1, platform::Timer::时钟2})
             if (id == timerId(t))
-                deliver([t] { platform::common::onNativeTimerTick(t); });
+                platform::common::onNativeTimerTick(t);
         return 0;
     }
     case WM_HOTKEY: {
         // The press is handled at once, inside this message, as the label's feedback event.
         const auto id = static_cast<int32_t>(wParam);
-        deliver([id] { platform::common::onHotkeyPressed(id); });
+        platform::common::onHotkeyPressed(id);
         return 0;
     }
     case WM_COMMAND: {
         platform::MenuItemId item = 0;
         // Only the pop-up's items: notifications of controls carry their window in lParam.
         if (lParam == 0 && HIWORD(wParam) == 0 && menuItemOfCommand(LOWORD(wParam), item))
-            deliver([item] { platform::common::onMenuCommand(item); });
+            platform::common::onMenuCommand(item);
         return 0;
     }
     case WM_DESTROY:
         // The window is still whole here: the hotkey is released against it.
-        deliver([] { platform::common::onMainWindowDestroying(); });
+        platform::common::onMainWindowDestroying();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
