@@ -6,6 +6,7 @@
 #include "platform/common/entry.h"
 #include "platform/win32/menu_win32.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/system_error_win32.h"
 #include "platform/win32/utf.h"
 
 #include <windows.h>
@@ -282,6 +283,7 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     win32::MainWindowState& s = win32::mainWindowState();
     s = win32::MainWindowState{};
     if (!win32::registerClasses()) {
+        win32::keepLastError("RegisterClassExW");
         PostQuitMessage(1); // no window can exist: the event loop ends at once
         return;
     }
@@ -304,6 +306,7 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
                         outerTopLeft.y, description.outerSize.width, description.outerSize.height,
                         nullptr, nullptr, win32::programInstance(), nullptr);
     if (!s.window) {
+        win32::keepLastError("CreateWindowExW");
         PostQuitMessage(1);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/hotkey.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_error.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
@@ -194,8 +195,10 @@ bool grabHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
                                                    code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool taken = false;
     for (const xcb_void_cookie_t& cookie : cookies)
-        if (Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)})
+        if (Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)}) {
+            keepXError("xcb_grab_key", error.get());
             taken = true; // BadAccess: another client holds this variant
+        }
     if (taken) {
         // Ungrabbing releases only our own grabs, so the variants another client holds
         // stay its own.

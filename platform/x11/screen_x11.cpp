@@ -5,7 +5,9 @@
 
 #include "capture/bitmap_info.h"
 #include "capture/pixel_pack.h"
+#include "platform/common/last_error.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_error.h"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -282,10 +285,13 @@ public:
     bool create(xcb_connection_t* c, size_t bytes) {
         release(true);
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
+        if (id < 0) {
+            common::keepErrnoError("shmget", errno);
             return false;
+        }
         void* address = shmat(id, nullptr, 0);
         if (address == reinterpret_cast<void*>(-1)) {
+            common::keepErrnoError("shmat", errno);
             shmctl(id, IPC_RMID, nullptr);
             return false;
         }
@@ -293,6 +299,7 @@ public:
         Error error(seg == ~0u ? nullptr
                                : xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0)));
         shmctl(id, IPC_RMID, nullptr);
+        x11::keepXError("xcb_shm_attach", error.get());
         if (seg == ~0u || error) {
             shmdt(address);
             return false;
@@ -439,6 +446,7 @@ bool receiveRootImage(const x11::Display& d, const SourceFormat& f, int32_t widt
     if (q.shm) {
         Owned<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, q.shmCookie, &rawError));
         Error error(rawError);
+        x11::keepXError("xcb_shm_get_image", error.get());
         if (!reply || reply->size < q.bytes)
             return false;
         image.data = q.segment->data();
@@ -446,6 +454,7 @@ bool receiveRootImage(const x11::Display& d, const SourceFormat& f, int32_t widt
     }
     image.plainReply.reset(xcb_get_image_reply(c, q.plainCookie, &rawError));
     Error error(rawError);
+    x11::keepXError("xcb_get_image", error.get());
     if (!image.plainReply || size_t(xcb_get_image_data_length(image.plainReply.get())) < q.bytes)
         return false;
     image.data = xcb_get_image_data(image.plainReply.get());
