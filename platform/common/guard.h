@@ -10,19 +10,22 @@
 
 namespace platform::common {
 
+// Keeps what a handler threw; with no memory left even for its text, the error is lost,
+// not the program.
+inline void keepThrown(const char* event, const char* text) noexcept {
+    try {
+        keepError({event, 0, text});
+    } catch (...) {
+    }
+}
+
 template <typename Body> void guarded(const char* event, Body&& body) noexcept {
     try {
         body();
     } catch (const std::exception& e) {
-        try {
-            keepError({event, 0, e.what()});
-        } catch (...) { // no memory left even for the text: the error is lost, not the program
-        }
+        keepThrown(event, e.what());
     } catch (...) {
-        try {
-            keepError({event, 0, "an exception that is no std::exception"});
-        } catch (...) {
-        }
+        keepThrown(event, "an exception that is no std::exception");
     }
 }
 
