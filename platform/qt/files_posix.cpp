@@ -4,6 +4,8 @@
 // have the program overwrite a file of its choosing.
 #include "platform/shell.h"
 
+#include "platform/common/last_error.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -109,8 +111,10 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     // O_NOFOLLOW: a symbolic link in the file's place is refused, never written through.
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0)
+    if (file.get() < 0) {
+        common::keepErrnoError("open " + path, errno);
         return false;
+    }
     const uint8_t* next = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -118,6 +122,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            common::keepErrnoError("write " + path, errno);
             return false;
         }
         next += written;
