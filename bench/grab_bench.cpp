@@ -42,8 +42,10 @@ using bench::BareShm;
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    enumerateMonitors(nullptr);
-    const int32_t width = desktopExtent.width(), height = desktopExtent.height();
+    Monitors monitors;
+    enumerateMonitors(monitors, nullptr);
+    const DesktopExtent& desktop = monitors.desktopExtent;
+    const int32_t width = desktop.width(), height = desktop.height();
     if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "grab_bench: no monitors (is DISPLAY set?)\n");
         return 1;
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
 
     // Warm-up: the first grab makes the backend's segment and the allocator's big blocks.
     for (int i = 0; i < 3; ++i) {
-        grabDesktop();
+        grabDesktop(desktop);
         bare.grab();
     }
 
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     for (int i = 0; i < rounds; ++i) {
         // Interleaved, so that both see the same machine load.
-        grab.push_back(millisecondsOf([&] { bytes = grabDesktop().size(); }));
+        grab.push_back(millisecondsOf([&] { bytes = grabDesktop(desktop).size(); }));
         shm.push_back(millisecondsOf([&] { bare.grab(); }));
         // The parts a grab's time can be told apart into, one at a time: a zeroed block, the
         // copy of the screen into it, and a file header put in front of a copy of it. The

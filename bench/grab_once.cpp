@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     } else {
         platform::session::installCapture(platform::x11::captureProvider());
     }
-    enumerateMonitors(nullptr);
+    Monitors monitors;
+    enumerateMonitors(monitors, nullptr);
     for (int round = 1; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
-        const bool grabbed = grabDesktop().size() > 1;
+        const bool grabbed = grabDesktop(monitors.desktopExtent).size() > 1;
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         const long long cpuUs = (std::clock() - cpuStart) * 1000000LL / CLOCKS_PER_SEC;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             break;
         std::printf("%d %lld %lld\n", round, static_cast<long long>(us.count()), cpuUs);
     }
-    const auto bmp = grabDesktop();
+    const auto bmp = grabDesktop(monitors.desktopExtent);
     if (bmp.size() <= 1) {
         std::fprintf(stderr, "grab_once: the grab failed (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         return 1;

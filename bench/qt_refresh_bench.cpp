@@ -18,9 +18,9 @@
 #include "platform/qt/session_qt.h"
 #include "platform/window.h"
 #include "viewer/context_menu.h"
+#include "viewer/core_state.h"
 #include "viewer/main_window.h"
 #include "viewer/refresh.h"
-#include "viewer/view_state.h"
 
 #include "soak_checkpoints.h"
 
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
     // Live refresh as the user starts it: "500", then "开始", on the whole desktop.
     setRefreshPeriod(kPeriodMs);
     startRefresh();
-    if (selectedMonitor != 0 || platform::timerPeriod(platform::Timer::时钟2) != kPeriodMs ||
+    if (core::state().selectedMonitor != 0 ||
+        platform::timerPeriod(platform::Timer::时钟2) != kPeriodMs ||
         platform::timerPeriod(platform::Timer::时钟1) != 0 || !platform::menuChecked(menu::开始)) {
         std::fprintf(stderr, "qt_refresh_bench: live refresh of the desktop did not start\n");
         return 2;
@@ -167,7 +168,8 @@ int main(int argc, char** argv) {
     std::printf("Linux program (Qt on X11), %dx%d desktop: live refresh of the whole desktop "
                 "started at %d ms;\n%ld refreshes after %d to warm up: its tick handler (时钟2) "
                 "fired back to back, the running timer's own ticks (+timer) counted in.\n",
-                desktopExtent.width(), desktopExtent.height(), kPeriodMs, refreshes, kWarmUp);
+                core::state().monitors.desktopExtent.width(),
+                core::state().monitors.desktopExtent.height(), kPeriodMs, refreshes, kWarmUp);
     printHeader();
     printRow("start", 0, 0, atStart, 0.0);
 

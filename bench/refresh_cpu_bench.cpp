@@ -13,6 +13,7 @@
 #include "bench/bare_shm.h"
 #include "bench/refresh_driver.h"
 #include "capture/monitor_table.h"
+#include "viewer/core_state.h"
 #include "viewer/main_window.h"
 
 #include <sys/resource.h>
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "refresh_cpu_bench: the main window did not open\n");
         return 1;
     }
-    const int32_t width = desktopExtent.width(), height = desktopExtent.height();
+    const int32_t width = core::state().monitors.desktopExtent.width(),
+                  height = core::state().monitors.desktopExtent.height();
     bench::BareShm bare(width, height);
     if (!bare.ready()) {
         std::fprintf(stderr, "refresh_cpu_bench: MIT-SHM is not usable on this display\n");

@@ -6,7 +6,7 @@
 #include "platform/qt/session_qt.h"
 #include "platform/qt/widgets_qt.h"
 #include "viewer/context_menu.h"
-#include "viewer/events.h"
+#include "viewer/menu_actions.h"
 #include "viewer/refresh.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "bench/heap_meter.h"
 #include "bench/refresh_driver.h"
 #include "capture/monitor_table.h"
+#include "viewer/core_state.h"
 #include "viewer/main_window.h"
 
 #include <algorithm>
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "refresh_memory_bench: the main window did not open\n");
         return 1;
     }
-    const long long width = desktopExtent.width(), height = desktopExtent.height();
+    const long long width = core::state().monitors.desktopExtent.width(),
+                    height = core::state().monitors.desktopExtent.height();
     const long long frame = 54 + width * height * 4;
     const bool residentPeakResets = resetResidentPeak();
 

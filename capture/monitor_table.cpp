@@ -5,45 +5,45 @@
 
 #include <algorithm>
 
-std::vector<MonitorRect> monitorTable;
-int32_t monitorCount = 0;
-DesktopExtent desktopExtent;
-
-bool onMonitorEnumerated(const MonitorRect& rect, MonitorCountedHandler onCounted) {
-    monitorTable.push_back(rect);
+bool onMonitorEnumerated(Monitors& monitors, const MonitorRect& rect,
+                         MonitorCountedHandler onCounted) {
+    monitors.monitorTable.push_back(rect);
     // Recorded and counted in the extent before its item is shown.
-    desktopExtent.left = std::min(desktopExtent.left, rect.left);
-    desktopExtent.top = std::min(desktopExtent.top, rect.top);
-    desktopExtent.right = std::max(desktopExtent.right, rect.left + rect.width);
-    desktopExtent.bottom = std::max(desktopExtent.bottom, rect.top + rect.height);
-    ++monitorCount;
+    DesktopExtent& extent = monitors.desktopExtent;
+    extent.left = std::min(extent.left, rect.left);
+    extent.top = std::min(extent.top, rect.top);
+    extent.right = std::max(extent.right, rect.left + rect.width);
+    extent.bottom = std::max(extent.bottom, rect.top + rect.height);
+    ++monitors.monitorCount;
     if (onCounted)
-        onCounted(monitorCount);
+        onCounted(monitors.monitorCount);
     return true;
 }
 
 namespace {
 
+struct Enumeration {
+    Monitors& monitors;
+    MonitorCountedHandler onCounted;
+};
+
 bool reportScreen(const platform::ScreenRect& r, void* context) {
     const MonitorRect rect{r.left, r.top, r.bottom - r.top, r.right - r.left};
-    return onMonitorEnumerated(rect, *static_cast<const MonitorCountedHandler*>(context));
+    const auto& enumeration = *static_cast<const Enumeration*>(context);
+    return onMonitorEnumerated(enumeration.monitors, rect, enumeration.onCounted);
 }
 
 } // namespace
 
-void enumerateMonitors(MonitorCountedHandler onCounted) {
-    monitorCount = 0;
-    platform::enumerateScreens(reportScreen, &onCounted);
+void enumerateMonitors(Monitors& monitors, MonitorCountedHandler onCounted) {
+    monitors.monitorCount = 0;
+    Enumeration enumeration{monitors, onCounted};
+    platform::enumerateScreens(reportScreen, &enumeration);
 }
 
-const MonitorRect* monitorAt(int32_t n) {
-    if (n < 1 || n > monitorCount || n > static_cast<int32_t>(monitorTable.size()))
+const MonitorRect* monitorAt(const Monitors& monitors, int32_t n) {
+    if (n < 1 || n > monitors.monitorCount ||
+        n > static_cast<int32_t>(monitors.monitorTable.size()))
         return nullptr;
-    return &monitorTable[static_cast<size_t>(n - 1)];
-}
-
-void clearMonitorTable() {
-    monitorTable.clear();
-    monitorCount = 0;
-    desktopExtent = {};
+    return &monitors.monitorTable[static_cast<size_t>(n - 1)];
 }

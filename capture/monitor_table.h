@@ -1,5 +1,7 @@
 // The monitor table: every monitor's rectangle, found once when the main window has been
 // created and kept for the life of the process, with the count and the desktop's extent.
+// The program's one table lives in the core's state (viewer/core_state.h); the functions
+// here work on the table they are given.
 #pragma once
 
 #include <cstdint>
@@ -26,23 +28,24 @@ struct DesktopExtent {
     int32_t height() const { return bottom - top; }
 };
 
-// Monitor n, counted from 1, is monitorTable[n - 1] everywhere in the program.
-extern std::vector<MonitorRect> monitorTable;
-extern int32_t monitorCount;
-extern DesktopExtent desktopExtent;
+// The table, its count and the extent. Empty at program start.
+struct Monitors {
+    // Monitor n, counted from 1, is monitorTable[n - 1] everywhere in the program.
+    std::vector<MonitorRect> monitorTable;
+    int32_t monitorCount = 0;
+    DesktopExtent desktopExtent;
+};
 
 // Told the new count after each monitor has been recorded and counted; the viewer makes
 // the monitor's menu item visible from it.
 using MonitorCountedHandler = void (*)(int32_t count);
 
 // Sets monitorCount to 0, then records every monitor the system reports, in its order.
-void enumerateMonitors(MonitorCountedHandler onCounted);
+void enumerateMonitors(Monitors& monitors, MonitorCountedHandler onCounted);
 
 // Records one reported monitor: appended, counted in the extent, counted, then reported.
-bool onMonitorEnumerated(const MonitorRect& rect, MonitorCountedHandler onCounted);
+bool onMonitorEnumerated(Monitors& monitors, const MonitorRect& rect,
+                         MonitorCountedHandler onCounted);
 
 // Monitor n (1 ... monitorCount), or nullptr for any other n.
-const MonitorRect* monitorAt(int32_t n);
-
-// Back to the state at program start: empty table, count 0, extent 0.
-void clearMonitorTable();
+const MonitorRect* monitorAt(const Monitors& monitors, int32_t n);

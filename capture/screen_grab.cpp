@@ -63,7 +63,6 @@ BmpImage grabMonitor(const MonitorRect& monitor, int32_t bitCount) {
     return grabArea(monitor.left, monitor.top, monitor.width, monitor.height, bitCount);
 }
 
-BmpImage grabDesktop(int32_t bitCount) {
-    return grabArea(desktopExtent.left, desktopExtent.top, desktopExtent.width(),
-                    desktopExtent.height(), bitCount);
+BmpImage grabDesktop(const DesktopExtent& desktop, int32_t bitCount) {
+    return grabArea(desktop.left, desktop.top, desktop.width(), desktop.height(), bitCount);
 }

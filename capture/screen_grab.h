@@ -47,7 +47,8 @@ int32_t displayBitCount();
 // buffer {0x00} without touching the screen; a grab that cannot be made gives an empty
 // buffer. The caller owns the result.
 BmpImage grabMonitor(const MonitorRect& monitor, int32_t bitCount = 0);
-BmpImage grabDesktop(int32_t bitCount = 0);
+// The whole desktop: the rectangle of the extent.
+BmpImage grabDesktop(const DesktopExtent& desktop, int32_t bitCount = 0);
 
 // Puts the 14-byte BMP file header in front of the block.
 BmpImage makeBmpImage(BlockBytes block);

@@ -1,6 +1,7 @@
 // Whole writes to descriptors and files.
 #include "posix/write_file.h"
 
+#include "platform/common/last_error.h"
 #include "posix/file_descriptor.h"
 
 #include <cerrno>
@@ -27,10 +28,15 @@ bool writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
     // O_NOFOLLOW: a symbolic link in the file's place is refused, never written through.
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.valid())
+    // The system's answer is kept for debugging; the caller sees only the failure.
+    if (!file.valid()) {
+        platform::common::keepErrnoError("open " + path, errno);
         return false;
-    if (writeAll(file.get(), bytes) != 0)
+    }
+    if (const int error = writeAll(file.get(), bytes); error != 0) {
+        platform::common::keepErrnoError("write " + path, error);
         return false;
+    }
     return file.close();
 }
 

@@ -3,11 +3,10 @@
 
 #include "platform/hotkey.h"
 #include "platform/window.h"
+#include "viewer/core_state.h"
 #include "viewer/refresh.h"
 
 using platform::Control;
-
-int32_t hotkeyId = 0;
 
 namespace {
 
@@ -16,6 +15,7 @@ constexpr uint32_t kCtrlAlt = platform::kModControl | platform::kModAlt;
 } // namespace
 
 void registerCaptureHotkey() {
+    int32_t& hotkeyId = core::state().hotkeyId;
     hotkeyId = platform::registerHotkey(kCtrlAlt, kKeyJ);
     if (hotkeyId != 0)
         return;
@@ -44,5 +44,5 @@ void onCaptureHotkey(int32_t, int32_t) {
 }
 
 void releaseCaptureHotkey() {
-    platform::releaseHotkey(hotkeyId);
+    platform::releaseHotkey(core::state().hotkeyId);
 }

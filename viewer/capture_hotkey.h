@@ -14,10 +14,6 @@ inline constexpr const char* kHintWithHotkeyL =
 inline constexpr const char* kHotkeyFailedMessage = "快捷键注册失败,无法快捷截图";
 inline constexpr const char* kTitleWithoutHotkey = "Quenvale - 多显示器截屏";
 
-// The registration's identifier: non-zero while a hotkey is registered, 0 when both
-// registrations failed.
-extern int32_t hotkeyId;
-
 void registerCaptureHotkey();
 // The feedback event of 标签1; both arguments are ignored: every registered hotkey runs
 // the same capture sequence.

@@ -6,7 +6,7 @@
 #include "capture/monitor_table.h"
 #include "platform/window.h"
 #include "viewer/context_menu.h"
-#include "viewer/view_state.h"
+#include "viewer/core_state.h"
 
 #include <climits>
 #include <cmath>
@@ -108,9 +108,10 @@ ViewMode currentViewMode() {
 }
 
 platform::Size selectionSize() {
-    if (selectedMonitor == 0)
-        return {desktopExtent.width(), desktopExtent.height()};
-    const MonitorRect* m = monitorAt(selectedMonitor);
+    const core::State& s = core::state();
+    if (s.selectedMonitor == 0)
+        return {s.monitors.desktopExtent.width(), s.monitors.desktopExtent.height()};
+    const MonitorRect* m = monitorAt(s.monitors, s.selectedMonitor);
     if (!m)
         return {0, 0};
     return {m->width, m->height};

@@ -6,9 +6,10 @@
 #include "platform/window.h"
 #include "viewer/capture_hotkey.h"
 #include "viewer/context_menu.h"
-#include "viewer/events.h"
+#include "viewer/core_state.h"
 #include "viewer/layout.h"
-#include "viewer/view_state.h"
+#include "viewer/menu_actions.h"
+#include "viewer/refresh.h"
 
 using platform::Control;
 using platform::ControlKind;
@@ -100,6 +101,19 @@ void showMonitorItem(int32_t count) {
         platform::setMenuVisible(item, true);
 }
 
+// The core's handler of each event of the main window, its controls and its menu.
+constexpr platform::common::CoreHandlers kHandlers{
+    .onWindowCreated = onWindowCreated,
+    .applyLayout = applyLayout,
+    .showContextMenu = showContextMenu,
+    .onMenuItemChosen = onMenuItemChosen,
+    .onTimerTick = onTimerTick,
+    .onCaptureHotkey = onCaptureHotkey,
+    .releaseCaptureHotkey = releaseCaptureHotkey,
+    .onHorizontalScroll = onHorizontalScroll,
+    .onVerticalScroll = onVerticalScroll,
+};
+
 } // namespace
 
 const platform::WindowDescription& mainWindowDescription() {
@@ -108,9 +122,8 @@ const platform::WindowDescription& mainWindowDescription() {
 }
 
 void startViewer() {
-    monitorMenuSlots = {};
-    clearMonitorTable();
-    platform::common::openMainWindow(mainWindowDescription());
+    core::resetState();
+    platform::common::openMainWindow(mainWindowDescription(), kHandlers);
 }
 
 int runViewer() {
@@ -119,14 +132,15 @@ int runViewer() {
 }
 
 void onWindowCreated() {
+    core::State& s = core::state();
     for (int k = 1; k <= kMonitorMenuSlotCount; ++k)
-        monitorMenuSlots[static_cast<std::size_t>(k - 1)] = {OwnerWindow::Main,
-                                                             menu::显示器1 + k - 1};
-    enumerateMonitors(showMonitorItem);
-    refreshPeriodMs = 1000;
+        s.monitorMenuSlots[static_cast<std::size_t>(k - 1)] = {OwnerWindow::Main,
+                                                               menu::显示器1 + k - 1};
+    enumerateMonitors(s.monitors, showMonitorItem);
+    s.refreshPeriodMs = 1000;
     platform::setMenuChecked(menu::全部显示, true);
     platform::setMenuChecked(menu::一比一, true);
-    selectedMonitor = 0;
+    s.selectedMonitor = 0;
     applyLayout();
     registerCaptureHotkey();
 }

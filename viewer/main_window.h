@@ -14,8 +14,9 @@ inline constexpr const char* kHintWithHotkeyJ =
 // settings, timers, the save dialog's settings and the right-click menu.
 const platform::WindowDescription& mainWindowDescription();
 
-// Builds and shows the main window with the view state at its program-start values: the
-// monitor slots empty, the monitor table empty.
+// Builds and shows the main window with the core's state at its program-start values
+// (the monitor slots empty, the monitor table empty), handing platform/common the core's
+// handlers of the window's events.
 void startViewer();
 // startViewer, then the event loop until the window has been destroyed; the exit code.
 int runViewer();

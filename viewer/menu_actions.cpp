@@ -1,11 +1,12 @@
 // The binding of every menu item to its action. Items with children, separators and
 // "隐藏窗口" have none.
+#include "viewer/menu_actions.h"
+
 #include "export/export.h"
 #include "viewer/context_menu.h"
-#include "viewer/events.h"
+#include "viewer/core_state.h"
 #include "viewer/layout.h"
 #include "viewer/refresh.h"
-#include "viewer/view_state.h"
 
 void onMenuItemChosen(platform::MenuItemId item) {
     using namespace menu;

@@ -7,8 +7,8 @@
 #include "platform/canvas.h"
 #include "platform/window.h"
 #include "viewer/context_menu.h"
+#include "viewer/core_state.h"
 #include "viewer/layout.h"
-#include "viewer/view_state.h"
 
 #include <memory>
 
@@ -63,19 +63,20 @@ void stopBothTimers() {
 } // namespace
 
 void refreshMonitor() {
-    const MonitorRect* monitor = monitorAt(selectedMonitor);
+    const core::State& s = core::state();
+    const MonitorRect* monitor = monitorAt(s.monitors, s.selectedMonitor);
     if (!monitor)
         return;
     drawGrab(grabMonitor(*monitor));
 }
 
 void refreshDesktop() {
-    drawGrab(grabDesktop());
+    drawGrab(grabDesktop(core::state().monitors.desktopExtent));
 }
 
 void manualRefresh() {
     platform::processPendingEvents();
-    if (selectedMonitor == 0)
+    if (core::state().selectedMonitor == 0)
         refreshDesktop();
     else
         refreshMonitor();
@@ -85,12 +86,13 @@ void startRefresh() {
     platform::setMenuChecked(menu::暂停, false);
     platform::setMenuChecked(menu::开始, true);
     // Setting the period the timer already has keeps its phase: no restart.
-    if (selectedMonitor == 0) {
+    const core::State& s = core::state();
+    if (s.selectedMonitor == 0) {
         platform::setTimerPeriod(Timer::时钟1, 0);
-        platform::setTimerPeriod(Timer::时钟2, refreshPeriodMs);
+        platform::setTimerPeriod(Timer::时钟2, s.refreshPeriodMs);
     } else {
         platform::setTimerPeriod(Timer::时钟2, 0);
-        platform::setTimerPeriod(Timer::时钟1, refreshPeriodMs);
+        platform::setTimerPeriod(Timer::时钟1, s.refreshPeriodMs);
     }
 }
 
@@ -107,17 +109,18 @@ void setRefreshPeriod(int32_t milliseconds) {
     platform::setMenuChecked(menu::刷新1000, milliseconds == 1000);
     platform::setMenuChecked(menu::刷新1500, milliseconds == 1500);
     platform::setMenuChecked(menu::刷新2000, milliseconds == 2000);
-    refreshPeriodMs = milliseconds;
+    core::state().refreshPeriodMs = milliseconds;
 }
 
 void showAllMonitors() {
-    selectedMonitor = 0;
+    core::state().selectedMonitor = 0;
     platform::setMenuChecked(menu::全部显示, true);
     for (int32_t i = 1; i <= kMonitorMenuSlotCount; ++i)
         platform::setMenuChecked(monitorSlotItem(i), false);
     // The desktop's own size, also when monitors lie left of or above the primary one.
-    platform::setControlWidth(Control::画板2, desktopExtent.width());
-    platform::setControlHeight(Control::画板2, desktopExtent.height());
+    const DesktopExtent& desktop = core::state().monitors.desktopExtent;
+    platform::setControlWidth(Control::画板2, desktop.width());
+    platform::setControlHeight(Control::画板2, desktop.height());
     setScrollMaximaForCanvas();
     // Only the desktop timer is restarted with its old period: a monitor refresh running
     // before no longer fits the selection.
@@ -129,11 +132,11 @@ void showAllMonitors() {
 }
 
 void selectMonitor(int32_t n) {
-    selectedMonitor = n;
+    core::state().selectedMonitor = n;
     platform::setMenuChecked(menu::全部显示, false);
     for (int32_t i = 1; i <= kMonitorMenuSlotCount; ++i)
         platform::setMenuChecked(monitorSlotItem(i), i == n);
-    const MonitorRect* monitor = monitorAt(n);
+    const MonitorRect* monitor = monitorAt(core::state().monitors, n);
     platform::setControlWidth(Control::画板2, monitor ? monitor->width : 0);
     platform::setControlHeight(Control::画板2, monitor ? monitor->height : 0);
     setScrollMaximaForCanvas();

@@ -4,8 +4,8 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/common/guard.h"
 #include "platform/common/state.h"
-#include "viewer/events.h"
 
 namespace platform {
 
@@ -29,15 +29,20 @@ bool releaseHotkey(int32_t identifier) {
 
 namespace platform::common {
 
-void onHotkeyPressed(int32_t id) {
-    if (!mainWindowOpen() || !windowState().hotkeys.contains(id))
-        return;
-    onCaptureHotkey(id, 0);
+void onHotkeyPressed(int32_t id) noexcept {
+    guarded("onCaptureHotkey", [id] {
+        const auto handler = windowState().handlers.onCaptureHotkey;
+        if (mainWindowOpen() && handler && windowState().hotkeys.contains(id))
+            handler(id, 0);
+    });
 }
 
-void onCaptureRequested() {
-    if (mainWindowOpen())
-        onCaptureHotkey(0, 0);
+void onCaptureRequested() noexcept {
+    guarded("onCaptureHotkey", [] {
+        const auto handler = windowState().handlers.onCaptureHotkey;
+        if (mainWindowOpen() && handler)
+            handler(0, 0);
+    });
 }
 
 } // namespace platform::common

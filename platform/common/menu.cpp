@@ -2,9 +2,9 @@
 // item handed to the core.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/common/guard.h"
 #include "platform/common/state.h"
 #include "platform/window.h"
-#include "viewer/events.h"
 
 namespace platform {
 
@@ -36,11 +36,13 @@ const MenuTree& menuTree() {
     return windowState().menu;
 }
 
-void onMenuCommand(MenuItemId item) {
-    // Sub-menu headers, separators and hidden items carry no action.
-    if (!mainWindowOpen() || !windowState().menu.isCommand(item))
-        return;
-    onMenuItemChosen(item);
+void onMenuCommand(MenuItemId item) noexcept {
+    guarded("onMenuItemChosen", [item] {
+        // Sub-menu headers, separators and hidden items carry no action.
+        const auto handler = windowState().handlers.onMenuItemChosen;
+        if (mainWindowOpen() && handler && windowState().menu.isCommand(item))
+            handler(item);
+    });
 }
 
 } // namespace platform::common

@@ -3,9 +3,9 @@
 // when the position really changed.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/common/guard.h"
 #include "platform/common/state.h"
 #include "platform/window.h"
-#include "viewer/events.h"
 
 #include <algorithm>
 
@@ -49,20 +49,21 @@ void setScrollPosition(Control bar, int position) {
 
 namespace platform::common {
 
-void onUserScroll(Control bar, ScrollAction action, int thumb) {
-    ScrollBarState* s = scrollBarState(bar);
-    if (!s || !mainWindowOpen())
-        return;
-    const int next = scrolledPosition(s->position, s->maximum, action, thumb);
-    const bool changed = next != s->position;
-    s->position = next;
-    show(bar, *s);
-    if (!changed)
-        return;
-    if (bar == Control::横向滚动条1)
-        onHorizontalScroll();
-    else
-        onVerticalScroll();
+void onUserScroll(Control bar, ScrollAction action, int thumb) noexcept {
+    const bool horizontal = bar == Control::横向滚动条1;
+    guarded(horizontal ? "onHorizontalScroll" : "onVerticalScroll", [&] {
+        ScrollBarState* s = scrollBarState(bar);
+        if (!s || !mainWindowOpen())
+            return;
+        const int next = scrolledPosition(s->position, s->maximum, action, thumb);
+        const bool changed = next != s->position;
+        s->position = next;
+        show(bar, *s);
+        const CoreHandlers& h = windowState().handlers;
+        const auto handler = horizontal ? h.onHorizontalScroll : h.onVerticalScroll;
+        if (changed && handler)
+            handler();
+    });
 }
 
 } // namespace platform::common

@@ -2,16 +2,26 @@
 // right-button press that opens the menu.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/common/guard.h"
 #include "platform/common/state.h"
-#include "viewer/events.h"
 
 namespace platform::common {
+
+namespace {
+
+// A handler of the start-up, guarded like an event: the window is shown all the same.
+void runStartupHandler(const char* name, void (*handler)()) {
+    if (handler)
+        guarded(name, handler);
+}
+
+} // namespace
 
 bool mainWindowOpen() {
     return windowState().open;
 }
 
-void openMainWindow(const WindowDescription& description) {
+void openMainWindow(const WindowDescription& description, const CoreHandlers& handlers) {
     loadDescription(description);
     // Centred on the primary screen; the integer division truncates toward zero, also
     // when the screen is smaller than the window.
@@ -19,10 +29,11 @@ void openMainWindow(const WindowDescription& description) {
     const Point topLeft{(screen.width - description.outerSize.width) / 2,
                         (screen.height - description.outerSize.height) / 2};
     backend::createMainWindow(description, topLeft);
+    windowState().handlers = handlers;
     windowState().open = true;
-    onWindowCreated();
+    runStartupHandler("onWindowCreated", handlers.onWindowCreated);
     // The moved event has no handler; then the size-changed event lays out again.
-    applyLayout();
+    runStartupHandler("applyLayout", handlers.applyLayout);
     backend::showMainWindow();
 }
 
@@ -30,21 +41,31 @@ int runEventLoop() {
     return backend::runEventLoop();
 }
 
-void onClientSizeChanged() {
-    if (mainWindowOpen())
-        applyLayout();
+void onClientSizeChanged() noexcept {
+    guarded("applyLayout", [] {
+        const auto handler = windowState().handlers.applyLayout;
+        if (mainWindowOpen() && handler)
+            handler();
+    });
 }
 
-void onRightButtonPressed(Control c) {
-    if (mainWindowOpen() && controlState(c).rightButtonOpensMenu)
-        showContextMenu();
+void onRightButtonPressed(Control c) noexcept {
+    guarded("showContextMenu", [c] {
+        const auto handler = windowState().handlers.showContextMenu;
+        if (mainWindowOpen() && handler && controlState(c).rightButtonOpensMenu)
+            handler();
+    });
 }
 
-void onMainWindowDestroying() {
+void onMainWindowDestroying() noexcept {
     if (!mainWindowOpen())
         return;
-    releaseCaptureHotkey();
+    const auto handler = windowState().handlers.releaseCaptureHotkey;
+    if (handler)
+        guarded("releaseCaptureHotkey", handler);
+    // Nothing of the core is called any more: events still queued are dropped.
     windowState().open = false;
+    windowState().handlers = {};
 }
 
 } // namespace platform::common

@@ -2,6 +2,7 @@
 // the program reads back is what it decided, whatever the native toolkit holds.
 #pragma once
 
+#include "platform/common/entry.h"
 #include "platform/common/menu_tree.h"
 #include "platform/common/window_description.h"
 #include "platform/ids.h"
@@ -26,7 +27,8 @@ struct ScrollBarState {
 };
 
 struct WindowState {
-    bool open = false; // built and not yet destroyed: events reach the core
+    bool open = false;     // built and not yet destroyed: events reach the core
+    CoreHandlers handlers; // the core's, from start-up until the window is destroyed
     ControlState controls[kControlCount];
     ScrollBarState scrollBars[2]; // 横向滚动条1, 纵向滚动条1
     int timerPeriods[kTimerCount] = {};

@@ -2,9 +2,9 @@
 // the same period again keeps the running timer's phase, any other period restarts it.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/common/guard.h"
 #include "platform/common/state.h"
 #include "platform/window.h"
-#include "viewer/events.h"
 
 namespace platform {
 
@@ -29,11 +29,13 @@ void setTimerPeriod(Timer t, int milliseconds) {
 
 namespace platform::common {
 
-void onNativeTimerTick(Timer t) {
-    // A tick already queued when the timer was stopped must not refresh.
-    if (!mainWindowOpen() || timerPeriod(t) == 0)
-        return;
-    onTimerTick(t);
+void onNativeTimerTick(Timer t) noexcept {
+    guarded("onTimerTick", [t] {
+        // A tick already queued when the timer was stopped must not refresh.
+        const auto handler = windowState().handlers.onTimerTick;
+        if (mainWindowOpen() && handler && timerPeriod(t) != 0)
+            handler(t);
+    });
 }
 
 } // namespace platform::common

@@ -101,7 +101,7 @@ LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_RBUTTONDOWN:
         if (mainWindowState().ready)
-            deliver([] { platform::common::onRightButtonPressed(platform::Control::画板2); });
+            platform::common::onRightButtonPressed(platform::Control::画板2);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

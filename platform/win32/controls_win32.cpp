@@ -33,7 +33,7 @@ HBRUSH fillOf(HWND window) {
 void reportRightButton(HWND window) {
     Control c{};
     if (mainWindowState().ready && controlOf(window, c))
-        deliver([c] { platform::common::onRightButtonPressed(c); });
+        platform::common::onRightButtonPressed(c);
 }
 
 void paintLabel(HWND window) {

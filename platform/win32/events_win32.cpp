@@ -2,6 +2,7 @@
 // the two timers, the global hotkey and message boxes.
 #include "platform/common/backend.h"
 #include "platform/win32/main_window_win32.h"
+#include "platform/win32/system_error_win32.h"
 #include "platform/win32/utf.h"
 
 #include <windows.h>
@@ -42,8 +43,9 @@ int runEventLoop() {
 void startNativeTimer(Timer t, int milliseconds) {
     // SetTimer with the identifier of a running timer replaces it: the first tick comes a
     // full period after this call.
-    SetTimer(win32::mainWindowHandle(), win32::timerId(t), static_cast<UINT>(milliseconds),
-             nullptr);
+    if (!SetTimer(win32::mainWindowHandle(), win32::timerId(t), static_cast<UINT>(milliseconds),
+                  nullptr))
+        win32::keepLastError("SetTimer");
 }
 
 void stopNativeTimer(Timer t) {
@@ -54,7 +56,10 @@ void stopNativeTimer(Timer t) {
 bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     // platform::kModControl and kModAlt are MOD_CONTROL and MOD_ALT. Without MOD_NOREPEAT:
     // holding the keys down repeats the hotkey.
-    return RegisterHotKey(win32::mainWindowHandle(), id, modifiers, virtualKey) != 0;
+    if (RegisterHotKey(win32::mainWindowHandle(), id, modifiers, virtualKey))
+        return true;
+    win32::keepLastError("RegisterHotKey"); // 1409: another program holds the combination
+    return false;
 }
 
 bool unregisterHotkey(int32_t id) {

@@ -6,6 +6,7 @@
 #include "platform/common/entry.h"
 #include "platform/win32/menu_win32.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/system_error_win32.h"
 #include "platform/win32/utf.h"
 
 #include <windows.h>
@@ -188,7 +189,7 @@ void onScrollMessage(WORD code, HWND bar) {
         GetScrollInfo(bar, SB_CTL, &info);
         thumb = info.nTrackPos;
     }
-    deliver([&] { platform::common::onUserScroll(c, action, thumb); });
+    platform::common::onUserScroll(c, action, thumb);
 }
 
 LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -200,7 +201,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         fillClient(window, reinterpret_cast<HDC>(wParam), s.background.handle);
         return 1;
     case WM_SIZE: // every change of the client area, minimising and restoring included
-        deliver([] { platform::common::onClientSizeChanged(); });
+        platform::common::onClientSizeChanged();
         return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -210,25 +211,25 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         const UINT_PTR id = wParam;
         for (platform::Timer t : {platform::Timer::时钟1, platform::Timer::时钟2})
             if (id == timerId(t))
-                deliver([t] { platform::common::onNativeTimerTick(t); });
+                platform::common::onNativeTimerTick(t);
         return 0;
     }
     case WM_HOTKEY: {
         // The press is handled at once, inside this message, as the label's feedback event.
         const auto id = static_cast<int32_t>(wParam);
-        deliver([id] { platform::common::onHotkeyPressed(id); });
+        platform::common::onHotkeyPressed(id);
         return 0;
     }
     case WM_COMMAND: {
         platform::MenuItemId item = 0;
         // Only the pop-up's items: notifications of controls carry their window in lParam.
         if (lParam == 0 && HIWORD(wParam) == 0 && menuItemOfCommand(LOWORD(wParam), item))
-            deliver([item] { platform::common::onMenuCommand(item); });
+            platform::common::onMenuCommand(item);
         return 0;
     }
     case WM_DESTROY:
         // The window is still whole here: the hotkey is released against it.
-        deliver([] { platform::common::onMainWindowDestroying(); });
+        platform::common::onMainWindowDestroying();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -282,6 +283,7 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     win32::MainWindowState& s = win32::mainWindowState();
     s = win32::MainWindowState{};
     if (!win32::registerClasses()) {
+        win32::keepLastError("RegisterClassExW");
         PostQuitMessage(1); // no window can exist: the event loop ends at once
         return;
     }
@@ -304,6 +306,7 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
                         outerTopLeft.y, description.outerSize.width, description.outerSize.height,
                         nullptr, nullptr, win32::programInstance(), nullptr);
     if (!s.window) {
+        win32::keepLastError("CreateWindowExW");
         PostQuitMessage(1);
         return;
     }

@@ -1,6 +1,6 @@
 // What the Win32 backend's files share about the one main window: its handle, its child
-// controls' handles, the brushes and the font its controls paint with, and the entry-point
-// guard. Internal to platform/win32.
+// controls' handles, the brushes and the font its controls paint with. Internal to
+// platform/win32.
 #pragma once
 
 #include "platform/ids.h"
@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <exception>
 
 namespace win32 {
 
@@ -43,19 +42,6 @@ COLORREF colourRef(uint32_t rgb); // 0x00RRGGBB -> COLORREF
 // The timers' identifiers on the main window (WM_TIMER's wParam).
 constexpr UINT_PTR timerId(platform::Timer t) {
     return 1 + static_cast<UINT_PTR>(t);
-}
-
-// Runs one call into platform/common from a window procedure or a callback. No exception may
-// unwind through user32's frames (they are not C++ frames): one that reaches here ends the
-// event's handling, and its text goes to the debugger's output.
-template <typename Call> void deliver(Call&& call) noexcept {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        OutputDebugStringA(e.what());
-    } catch (...) {
-        OutputDebugStringA("quenvale: unknown exception in an event handler");
-    }
 }
 
 // Marks the time a modal loop of the system runs (the pop-up menu, a message box, the save

@@ -3,11 +3,14 @@
 #include "platform/screen.h"
 
 #include "capture/bitmap_info.h"
+#include "platform/common/last_error.h"
 #include "platform/win32/gdi_handles.h"
+#include "platform/win32/system_error_win32.h"
 
 #include <windows.h>
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -30,6 +33,9 @@ BOOL CALLBACK onMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     // that would (the table running out of memory) ends the enumeration instead.
     try {
         return enumeration.report(rect, enumeration.context) ? TRUE : FALSE;
+    } catch (const std::exception& e) {
+        platform::common::keepError({"EnumDisplayMonitors", 0, e.what()});
+        return FALSE;
     } catch (...) {
         return FALSE;
     }
@@ -83,13 +89,16 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     void* bits = nullptr;
     win32::Bitmap dib(CreateDIBSection(screen.get(), reinterpret_cast<const BITMAPINFO*>(&info),
                                        DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dib || !bits)
+    if (!dib || !bits) {
+        win32::keepLastError("CreateDIBSection");
         return false;
+    }
     {
         win32::SelectedObject selected(memory.get(), dib.get());
         // Virtual-screen coordinates: a monitor left of or above the primary one has negative
         // ones, and the screen DC's origin is the primary monitor's top-left corner.
-        BitBlt(memory.get(), 0, 0, width, height, screen.get(), left, top, SRCCOPY);
+        if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), left, top, SRCCOPY))
+            win32::keepLastError("BitBlt");
         GdiFlush();
     }
     // Every byte of the rows, padding included: the DIB's memory starts zeroed.

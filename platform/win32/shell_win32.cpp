@@ -2,6 +2,7 @@
 // address in the default browser. Paths and addresses arrive in UTF-8 and go to the W calls.
 #include "platform/shell.h"
 
+#include "platform/win32/system_error_win32.h"
 #include "platform/win32/utf.h"
 
 #include <windows.h>
@@ -64,16 +65,20 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     // meantime from being followed, and the check after opening refuses it.
     FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file)
+    if (!file) {
+        win32::keepLastError("CreateFileW");
         return false;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info) || isLink(info.dwFileAttributes))
         return false;
     DWORD written = 0;
     if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
                                       &written, nullptr) ||
-                           written != bytes.size()))
+                           written != bytes.size())) {
+        win32::keepLastError("WriteFile");
         return false;
+    }
     return file.close();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/hotkey.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_error.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <X11/keysym.h>
@@ -191,7 +192,7 @@ bool grabHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     // refuses) fails the registration as well.
     bool failed = false;
     for (const xcb_void_cookie_t& cookie : cookies)
-        if (requestError(c, cookie) != 0)
+        if (requestError(c, cookie, keepXError, "xcb_grab_key") != 0)
             failed = true;
     if (failed) {
         // Ungrabbing releases only our own grabs, so the variants another client holds

@@ -1,6 +1,10 @@
 // MIT-SHM segments and image requests for the root window's pixels.
 #include "platform/x11/root_image.h"
 
+#include "platform/common/last_error.h"
+#include "platform/x11/x11_error.h"
+
+#include <cerrno>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -21,16 +25,20 @@ public:
     bool create(xcb_connection_t* c, size_t bytes) {
         release(true);
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
+        if (id < 0) {
+            common::keepErrnoError("shmget", errno);
             return false;
+        }
         void* address = shmat(id, nullptr, 0);
         if (address == reinterpret_cast<void*>(-1)) {
+            common::keepErrnoError("shmat", errno);
             shmctl(id, IPC_RMID, nullptr);
             return false;
         }
         const uint32_t seg = xcb_generate_id(c);
-        const uint8_t error =
-            seg == ~0u ? 0 : requestError(c, xcb_shm_attach_checked(c, seg, id, 0));
+        const uint8_t error = seg == ~0u ? 0
+                                         : requestError(c, xcb_shm_attach_checked(c, seg, id, 0),
+                                                        keepXError, "xcb_shm_attach");
         shmctl(id, IPC_RMID, nullptr);
         if (seg == ~0u || error != 0) {
             shmdt(address);
@@ -156,13 +164,14 @@ bool receiveRootImage(const Display& d, const PixelFormat& format, const ImageQu
     image.pixels.stride = format.rowBytes(q.area.right - q.area.left);
     image.pixels.area = q.area;
     if (q.shm) {
-        const auto reply = waitForReply(c, q.shmCookie, xcb_shm_get_image_reply);
+        const auto reply =
+            waitForReply(c, q.shmCookie, xcb_shm_get_image_reply, keepXError, "xcb_shm_get_image");
         if (!reply || reply->size < q.bytes)
             return false;
         image.pixels.data = q.segment->data();
         return true;
     }
-    auto reply = waitForReply(c, q.plainCookie, xcb_get_image_reply);
+    auto reply = waitForReply(c, q.plainCookie, xcb_get_image_reply, keepXError, "xcb_get_image");
     if (!reply || size_t(xcb_get_image_data_length(reply.get())) < q.bytes)
         return false;
     image.plainReply = std::move(reply.value);

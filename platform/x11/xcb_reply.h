@@ -30,23 +30,34 @@ template <class T> struct Reply {
     T* get() const { return value.get(); }
 };
 
+// Where a whole X error may go before it is freed (e.g. x11_error.h's keepXError, to keep it
+// for debugging), with the name of the request that failed; the reply keeps only its code.
+using ErrorSink = void (*)(const char* where, const xcb_generic_error_t* error);
+
 // Waits for the reply of `cookie` with the request's own reply function, e.g.
 // `waitForReply(c, xcb_get_geometry(c, w), xcb_get_geometry_reply)`.
 template <class T, class Cookie>
 Reply<T> waitForReply(xcb_connection_t* c, Cookie cookie,
-                      T* (*replyOf)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
+                      T* (*replyOf)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                      ErrorSink sink = nullptr, const char* where = nullptr) {
     xcb_generic_error_t* raw = nullptr;
     Reply<T> reply{Owned<T>(replyOf(c, cookie, &raw)), 0};
     const Owned<xcb_generic_error_t> error(raw);
-    if (error)
+    if (error) {
         reply.error = error->error_code;
+        if (sink)
+            sink(where, error.get());
+    }
     return reply;
 }
 
 // Waits until the server has handled the checked request of `cookie`: 0 when it succeeded,
 // else the X error code it answered with.
-inline uint8_t requestError(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+inline uint8_t requestError(xcb_connection_t* c, xcb_void_cookie_t cookie, ErrorSink sink = nullptr,
+                            const char* where = nullptr) {
     const Owned<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    if (error && sink)
+        sink(where, error.get());
     return error ? error->error_code : 0;
 }
 

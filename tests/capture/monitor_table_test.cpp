@@ -31,21 +31,24 @@ struct Told {
     DesktopExtent extent;
 };
 std::vector<Told> told;
+const Monitors* watched = nullptr; // the table being filled
 void recordTold(int32_t count) {
-    told.push_back({count, monitorTable.size(), desktopExtent});
+    told.push_back({count, watched->monitorTable.size(), watched->desktopExtent});
 }
 
 class MonitorTableTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::resetScreen();
-        clearMonitorTable();
         told.clear();
+        watched = &monitors;
     }
     void TearDown() override {
         fake::resetScreen();
-        clearMonitorTable();
+        watched = nullptr;
     }
+
+    Monitors monitors; // empty, as at program start
 };
 
 struct Layout {
@@ -99,21 +102,23 @@ void expectExtent(const DesktopExtent& got, const DesktopExtent& want) {
 TEST_F(MonitorTableTest, RecordsEveryMonitorInEnumerationOrder) {
     for (const auto& layout : layouts()) {
         SCOPED_TRACE(layout.name);
-        clearMonitorTable();
+        monitors = {};
         told.clear();
         fake::screen().monitors = layout.screens;
 
-        enumerateMonitors(recordTold);
+        enumerateMonitors(monitors, recordTold);
 
-        ASSERT_EQ(monitorTable.size(), layout.table.size());
-        EXPECT_EQ(monitorCount, static_cast<int32_t>(layout.table.size()));
+        const std::vector<MonitorRect>& table = monitors.monitorTable;
+        const DesktopExtent& extent = monitors.desktopExtent;
+        ASSERT_EQ(table.size(), layout.table.size());
+        EXPECT_EQ(monitors.monitorCount, static_cast<int32_t>(layout.table.size()));
         for (size_t i = 0; i < layout.table.size(); ++i)
-            EXPECT_TRUE(sameRect(monitorTable[i], layout.table[i]))
-                << "monitor " << i + 1 << " is " << describe(monitorTable[i]) << ", want "
+            EXPECT_TRUE(sameRect(table[i], layout.table[i]))
+                << "monitor " << i + 1 << " is " << describe(table[i]) << ", want "
                 << describe(layout.table[i]);
-        expectExtent(desktopExtent, layout.extent);
-        EXPECT_EQ(desktopExtent.width(), layout.extent.right - layout.extent.left);
-        EXPECT_EQ(desktopExtent.height(), layout.extent.bottom - layout.extent.top);
+        expectExtent(extent, layout.extent);
+        EXPECT_EQ(extent.width(), layout.extent.right - layout.extent.left);
+        EXPECT_EQ(extent.height(), layout.extent.bottom - layout.extent.top);
         EXPECT_EQ(told.size(), layout.table.size());
     }
 }
@@ -125,18 +130,18 @@ TEST_F(MonitorTableTest, ExtentDoesNotDependOnEnumerationOrder) {
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         do {
-            clearMonitorTable();
+            monitors = {};
             fake::screen().monitors.clear();
             for (size_t i : order)
                 fake::screen().monitors.push_back(layout.screens[i]);
 
-            enumerateMonitors(nullptr);
+            enumerateMonitors(monitors, nullptr);
 
-            expectExtent(desktopExtent, layout.extent);
+            expectExtent(monitors.desktopExtent, layout.extent);
             // The table follows the order of enumeration, not the desktop's geometry.
-            ASSERT_EQ(monitorTable.size(), order.size());
+            ASSERT_EQ(monitors.monitorTable.size(), order.size());
             for (size_t n = 0; n < order.size(); ++n)
-                EXPECT_TRUE(sameRect(monitorTable[n], layout.table[order[n]]));
+                EXPECT_TRUE(sameRect(monitors.monitorTable[n], layout.table[order[n]]));
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
@@ -147,7 +152,7 @@ TEST_F(MonitorTableTest, CallbackIsToldEachCountAfterTheMonitorIsRecorded) {
     for (int32_t i = 0; i < 11; ++i)
         fake::screen().monitors.push_back({i * 800, 0, i * 800 + 800, 600 + i});
 
-    enumerateMonitors(recordTold);
+    enumerateMonitors(monitors, recordTold);
 
     ASSERT_EQ(told.size(), 11u);
     for (int32_t n = 1; n <= 11; ++n) {
@@ -158,14 +163,14 @@ TEST_F(MonitorTableTest, CallbackIsToldEachCountAfterTheMonitorIsRecorded) {
         EXPECT_EQ(t.extent.right, n * 800);
         EXPECT_EQ(t.extent.bottom, 600 + n - 1);
     }
-    EXPECT_EQ(monitorCount, 11);
-    EXPECT_EQ(monitorTable.size(), 11u);
-    expectExtent(desktopExtent, {0, 0, 8800, 610});
+    EXPECT_EQ(monitors.monitorCount, 11);
+    EXPECT_EQ(monitors.monitorTable.size(), 11u);
+    expectExtent(monitors.desktopExtent, {0, 0, 8800, 610});
 }
 
 TEST_F(MonitorTableTest, MonitorAtAnswersOnlyForCountedMonitors) {
     fake::screen().monitors = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
-    enumerateMonitors(nullptr);
+    enumerateMonitors(monitors, nullptr);
 
     const struct {
         int32_t n;
@@ -174,7 +179,7 @@ TEST_F(MonitorTableTest, MonitorAtAnswersOnlyForCountedMonitors) {
     } cases[] = {{-1, false, 0},  {0, false, 0}, {1, true, 0},
                  {2, true, 1920}, {3, false, 0}, {11, false, 0}};
     for (const auto& c : cases) {
-        const MonitorRect* m = monitorAt(c.n);
+        const MonitorRect* m = monitorAt(monitors, c.n);
         ASSERT_EQ(m != nullptr, c.exists) << c.n;
         if (m) {
             EXPECT_EQ(m->left, c.left) << c.n;
@@ -184,16 +189,16 @@ TEST_F(MonitorTableTest, MonitorAtAnswersOnlyForCountedMonitors) {
 
 TEST_F(MonitorTableTest, EnumerationCountsFromZeroAndTheExtentOnlyGrows) {
     fake::screen().monitors = {{0, 0, 1920, 1080}};
-    enumerateMonitors(nullptr);
+    enumerateMonitors(monitors, nullptr);
     // A later, smaller report neither shrinks the extent nor continues the old count.
     fake::screen().monitors = {{0, 0, 800, 600}};
     told.clear();
-    enumerateMonitors(recordTold);
+    enumerateMonitors(monitors, recordTold);
 
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].count, 1);
-    EXPECT_EQ(monitorCount, 1);
-    expectExtent(desktopExtent, {0, 0, 1920, 1080});
+    EXPECT_EQ(monitors.monitorCount, 1);
+    expectExtent(monitors.desktopExtent, {0, 0, 1920, 1080});
 }
 
 } // namespace

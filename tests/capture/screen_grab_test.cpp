@@ -17,19 +17,16 @@ using testbmp::BmpView;
 
 class ScreenGrabTest : public testing::Test {
 protected:
-    void SetUp() override {
-        fake::resetScreen();
-        clearMonitorTable();
-    }
-    void TearDown() override {
-        fake::resetScreen();
-        clearMonitorTable();
-    }
+    void SetUp() override { fake::resetScreen(); }
+    void TearDown() override { fake::resetScreen(); }
 
-    static void useMonitors(std::vector<ScreenRect> monitors) {
-        fake::screen().monitors = std::move(monitors);
-        enumerateMonitors(nullptr);
+    void useMonitors(std::vector<ScreenRect> screens) {
+        fake::screen().monitors = std::move(screens);
+        enumerateMonitors(monitors, nullptr);
     }
+    const DesktopExtent& extent() const { return monitors.desktopExtent; }
+
+    Monitors monitors; // empty, as at program start
 };
 
 std::vector<uint8_t> bytesOf(std::span<const uint8_t> b, size_t from, size_t to) {
@@ -39,7 +36,7 @@ std::vector<uint8_t> bytesOf(std::span<const uint8_t> b, size_t from, size_t to)
 
 TEST_F(ScreenGrabTest, DesktopOf1920x1080At32BitsHasTheExactFileHeader) {
     useMonitors({{0, 0, 1920, 1080}});
-    const BmpImage image = grabDesktop();
+    const BmpImage image = grabDesktop(extent());
 
     ASSERT_EQ(image.size(), 8294454u);
     EXPECT_EQ(bytesOf(image, 0, 14),
@@ -56,7 +53,7 @@ TEST_F(ScreenGrabTest, DesktopOf1920x1080At32BitsHasTheExactFileHeader) {
 TEST_F(ScreenGrabTest, EightBitDesktopCarriesTheDefaultTableBeforeThePixels) {
     useMonitors({{0, 0, 1024, 768}});
     fake::screen().bitCount = 8;
-    const BmpImage image = grabDesktop();
+    const BmpImage image = grabDesktop(extent());
 
     ASSERT_EQ(image.size(), 787510u);
     const BmpView bmp(image);
@@ -127,12 +124,12 @@ TEST_F(ScreenGrabTest, PictureShowsExactlyTheAreaOfTheMonitorOrDesktop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clearMonitorTable();
+        monitors = {};
         fake::screen().copies.clear();
         useMonitors(c.monitors);
 
-        const BmpImage image =
-            c.monitor == 0 ? grabDesktop(32) : grabMonitor(*monitorAt(c.monitor), 32);
+        const BmpImage image = c.monitor == 0 ? grabDesktop(extent(), 32)
+                                              : grabMonitor(*monitorAt(monitors, c.monitor), 32);
 
         ASSERT_EQ(fake::screen().copies.size(), 1u);
         const auto& copy = fake::screen().copies[0];
@@ -236,16 +233,16 @@ TEST_F(ScreenGrabTest, UnsupportedDepthGivesOneZeroByteWithoutTouchingTheScreen)
         SCOPED_TRACE(testing::Message() << "display depth " << displayDepth);
         fake::screen().bitCount = displayDepth;
         fake::screen().copies.clear();
-        EXPECT_EQ(grabDesktop(), BmpImage{0x00});
-        EXPECT_EQ(grabMonitor(monitorTable[0]), BmpImage{0x00});
+        EXPECT_EQ(grabDesktop(extent()), BmpImage{0x00});
+        EXPECT_EQ(grabMonitor(monitors.monitorTable[0]), BmpImage{0x00});
         EXPECT_TRUE(fake::screen().copies.empty());
     }
     fake::screen().bitCount = 32;
     for (int32_t asked : {2, 15, 48, -1}) {
         SCOPED_TRACE(testing::Message() << "asked depth " << asked);
         fake::screen().copies.clear();
-        EXPECT_EQ(grabDesktop(asked), BmpImage{0x00});
-        EXPECT_EQ(grabMonitor(monitorTable[0], asked), BmpImage{0x00});
+        EXPECT_EQ(grabDesktop(extent(), asked), BmpImage{0x00});
+        EXPECT_EQ(grabMonitor(monitors.monitorTable[0], asked), BmpImage{0x00});
         EXPECT_TRUE(fake::screen().copies.empty());
     }
 }
@@ -254,14 +251,14 @@ TEST_F(ScreenGrabTest, AnAskedDepthIsUsedWithoutQueryingTheDisplay) {
     useMonitors({{0, 0, 4, 4}});
     fake::screen().bitCount = 15;
     fake::screen().depthQueries = 0;
-    const BmpImage image = grabDesktop(24);
+    const BmpImage image = grabDesktop(extent(), 24);
     EXPECT_EQ(fake::screen().depthQueries, 0);
     ASSERT_TRUE(BmpView(image).hasHeaders());
     EXPECT_EQ(BmpView(image).bitCount(), 24);
 
     // Depth 0 asks the display, once per grab.
     fake::screen().bitCount = 16;
-    EXPECT_EQ(BmpView(grabDesktop()).bitCount(), 16);
+    EXPECT_EQ(BmpView(grabDesktop(extent())).bitCount(), 16);
     EXPECT_EQ(fake::screen().depthQueries, 1);
 }
 
@@ -269,8 +266,8 @@ TEST_F(ScreenGrabTest, GrabsThatCannotBeMadeGiveAnEmptyBuffer) {
     // A screen copy that fails.
     useMonitors({{0, 0, 800, 600}});
     fake::screen().failCopies = true;
-    EXPECT_TRUE(grabDesktop().empty());
-    EXPECT_TRUE(grabMonitor(monitorTable[0]).empty());
+    EXPECT_TRUE(grabDesktop(extent()).empty());
+    EXPECT_TRUE(grabMonitor(monitors.monitorTable[0]).empty());
     fake::screen().failCopies = false;
 
     // Areas with no pixels or whose block would not fit in 32 bits: no copy is asked for.
@@ -283,18 +280,18 @@ TEST_F(ScreenGrabTest, GrabsThatCannotBeMadeGiveAnEmptyBuffer) {
     }
 
     // No monitors at all: the desktop is 0 x 0.
-    clearMonitorTable();
+    monitors = {};
     useMonitors({});
     fake::screen().copies.clear();
-    EXPECT_EQ(monitorCount, 0);
-    EXPECT_TRUE(grabDesktop().empty());
+    EXPECT_EQ(monitors.monitorCount, 0);
+    EXPECT_TRUE(grabDesktop(extent()).empty());
     EXPECT_TRUE(fake::screen().copies.empty());
 
     // A desktop too large for one block.
-    clearMonitorTable();
+    monitors = {};
     useMonitors({{0, 0, 70000, 70000}});
     fake::screen().copies.clear();
-    EXPECT_TRUE(grabDesktop().empty());
+    EXPECT_TRUE(grabDesktop(extent()).empty());
     EXPECT_TRUE(fake::screen().copies.empty());
 }
 

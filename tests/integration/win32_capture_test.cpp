@@ -23,6 +23,9 @@
 
 namespace {
 
+// The monitor table the tests fill from the real screen.
+Monitors table;
+
 struct Monitor {
     const char* name;
     int32_t left, top, width, height; // as Windows reports them: the primary one at (0, 0)
@@ -107,10 +110,10 @@ bool sameRect(const MonitorRect& r, const Monitor& m) {
 class Win32CaptureTest : public testing::Test {
 protected:
     void SetUp() override {
-        clearMonitorTable();
-        enumerateMonitors(nullptr);
+        table = {};
+        enumerateMonitors(table, nullptr);
     }
-    void TearDown() override { clearMonitorTable(); }
+    void TearDown() override { table = {}; }
 };
 
 std::vector<int32_t> toldCounts;
@@ -119,15 +122,15 @@ void recordCount(int32_t count) {
 }
 
 TEST_F(Win32CaptureTest, MonitorTableIsWhatTheSystemReports) {
-    clearMonitorTable();
+    table = {};
     toldCounts.clear();
-    enumerateMonitors(recordCount);
+    enumerateMonitors(table, recordCount);
 
-    ASSERT_EQ(monitorCount, static_cast<int32_t>(layout->monitors.size()));
-    ASSERT_EQ(monitorTable.size(), layout->monitors.size());
+    ASSERT_EQ(table.monitorCount, static_cast<int32_t>(layout->monitors.size()));
+    ASSERT_EQ(table.monitorTable.size(), layout->monitors.size());
     // The order is the system's; each expected monitor appears exactly once.
     for (const Monitor& m : layout->monitors) {
-        const auto found = std::count_if(monitorTable.begin(), monitorTable.end(),
+        const auto found = std::count_if(table.monitorTable.begin(), table.monitorTable.end(),
                                          [&](const MonitorRect& r) { return sameRect(r, m); });
         EXPECT_EQ(found, 1) << m.name << " at " << m.left << ", " << m.top;
     }
@@ -136,10 +139,10 @@ TEST_F(Win32CaptureTest, MonitorTableIsWhatTheSystemReports) {
         counts[i] = static_cast<int32_t>(i + 1);
     EXPECT_EQ(toldCounts, counts);
 
-    EXPECT_EQ(desktopExtent.left, layout->extent.left);
-    EXPECT_EQ(desktopExtent.top, layout->extent.top);
-    EXPECT_EQ(desktopExtent.right, layout->extent.right);
-    EXPECT_EQ(desktopExtent.bottom, layout->extent.bottom);
+    EXPECT_EQ(table.desktopExtent.left, layout->extent.left);
+    EXPECT_EQ(table.desktopExtent.top, layout->extent.top);
+    EXPECT_EQ(table.desktopExtent.right, layout->extent.right);
+    EXPECT_EQ(table.desktopExtent.bottom, layout->extent.bottom);
 
     // The primary monitor is the one at the origin.
     MONITORINFO info{};
@@ -184,15 +187,15 @@ void expectPainted(const BmpImage& image, int32_t left, int32_t top, int32_t wid
 }
 
 TEST_F(Win32CaptureTest, DesktopGrabCoversEveryMonitorWhereItIs) {
-    const BmpImage image = grabDesktop();
+    const BmpImage image = grabDesktop(table.desktopExtent);
     expectPainted(image, layout->extent.left, layout->extent.top,
                   layout->extent.right - layout->extent.left,
                   layout->extent.bottom - layout->extent.top);
 }
 
 TEST_F(Win32CaptureTest, MonitorGrabShowsExactlyThatMonitor) {
-    for (int32_t n = 1; n <= monitorCount; ++n) {
-        const MonitorRect& m = *monitorAt(n);
+    for (int32_t n = 1; n <= table.monitorCount; ++n) {
+        const MonitorRect& m = *monitorAt(table, n);
         SCOPED_TRACE(testing::Message() << "monitor " << n << " at " << m.left << ", " << m.top);
         expectPainted(grabMonitor(m), m.left, m.top, m.width, m.height);
     }
@@ -234,10 +237,10 @@ TEST_F(Win32CaptureTest, LowerDepthsConvertTheFills) {
                             {1, 1, 0, 0}};
     for (const Depth& d : depths) {
         SCOPED_TRACE(testing::Message() << d.bitCount << " bits");
-        const BmpImage image = grabDesktop(d.bitCount);
+        const BmpImage image = grabDesktop(table.desktopExtent, d.bitCount);
         BitmapInfoBlock block;
-        ASSERT_TRUE(
-            buildInfoBlock(desktopExtent.width(), desktopExtent.height(), d.bitCount, block));
+        ASSERT_TRUE(buildInfoBlock(table.desktopExtent.width(), table.desktopExtent.height(),
+                                   d.bitCount, block));
         ASSERT_EQ(image.size(), 14 + block.size());
         const testbmp::BmpView bmp(image);
         ASSERT_TRUE(bmp.hasHeaders());
@@ -253,7 +256,9 @@ TEST_F(Win32CaptureTest, LowerDepthsConvertTheFills) {
             const int32_t points[][2] = {{m.left + m.width / 2, m.top + m.height / 2},
                                          {m.left + 9, m.top + 2}};
             for (const auto& p : points)
-                EXPECT_EQ(bmp.pixel(p[0] - desktopExtent.left, p[1] - desktopExtent.top), want)
+                EXPECT_EQ(
+                    bmp.pixel(p[0] - table.desktopExtent.left, p[1] - table.desktopExtent.top),
+                    want)
                     << m.name << " at screen " << p[0] << ", " << p[1];
         }
     }

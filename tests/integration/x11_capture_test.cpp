@@ -22,6 +22,9 @@ namespace {
 
 using namespace testx11;
 
+// The monitor table the tests fill from the real screen.
+Monitors table;
+
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
@@ -144,8 +147,8 @@ protected:
         scene_ = std::make_unique<Scene>(layout_, layout_.monitors);
         painter_ = std::make_unique<X11Painter>();
         painted_ = painter_->paint(scene_->rects(), paintError_);
-        clearMonitorTable();
-        enumerateMonitors(nullptr);
+        table = {};
+        enumerateMonitors(table, nullptr);
     }
     static void TearDownTestSuite() {
         painter_.reset();
@@ -219,25 +222,26 @@ void recordCount(int32_t count) {
 }
 
 TEST_F(X11Capture, MonitorTableHoldsTheServersMonitorsInItsOrder) {
-    clearMonitorTable();
+    table = {};
     countsSeen.clear();
-    enumerateMonitors(recordCount);
+    enumerateMonitors(table, recordCount);
 
     const auto& want = layout_.monitors;
-    ASSERT_EQ(monitorTable.size(), want.size());
-    EXPECT_EQ(monitorCount, int32_t(want.size()));
+    ASSERT_EQ(table.monitorTable.size(), want.size());
+    EXPECT_EQ(table.monitorCount, int32_t(want.size()));
     for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(sameRect(monitorTable[i], want[i]))
-            << "monitor " << i + 1 << " is (" << monitorTable[i].left << ", " << monitorTable[i].top
-            << ") " << monitorTable[i].width << " x " << monitorTable[i].height;
+        EXPECT_TRUE(sameRect(table.monitorTable[i], want[i]))
+            << "monitor " << i + 1 << " is (" << table.monitorTable[i].left << ", "
+            << table.monitorTable[i].top << ") " << table.monitorTable[i].width << " x "
+            << table.monitorTable[i].height;
     std::vector<int32_t> counts;
     for (size_t i = 1; i <= want.size(); ++i)
         counts.push_back(int32_t(i));
     EXPECT_EQ(countsSeen, counts);
-    EXPECT_EQ(desktopExtent.left, 0);
-    EXPECT_EQ(desktopExtent.top, 0);
-    EXPECT_EQ(desktopExtent.right, layout_.rootWidth);
-    EXPECT_EQ(desktopExtent.bottom, layout_.rootHeight);
+    EXPECT_EQ(table.desktopExtent.left, 0);
+    EXPECT_EQ(table.desktopExtent.top, 0);
+    EXPECT_EQ(table.desktopExtent.right, layout_.rootWidth);
+    EXPECT_EQ(table.desktopExtent.bottom, layout_.rootHeight);
 }
 
 TEST_F(X11Capture, DisplayDepthIsTheRootsBitsPerPixel) {
@@ -253,12 +257,12 @@ TEST_F(X11Capture, GrabsShowThePaintedSceneAtEveryDepth) {
         SCOPED_TRACE("asked for " + std::to_string(asked) + " bits");
         {
             SCOPED_TRACE("grabDesktop");
-            expectPicture(grabDesktop(asked), 0, 0, layout_.rootWidth, layout_.rootHeight,
-                          bitCount);
+            expectPicture(grabDesktop(table.desktopExtent, asked), 0, 0, layout_.rootWidth,
+                          layout_.rootHeight, bitCount);
         }
-        for (int32_t n = 1; n <= monitorCount; ++n) {
+        for (int32_t n = 1; n <= table.monitorCount; ++n) {
             SCOPED_TRACE("grabMonitor " + std::to_string(n));
-            const MonitorRect& m = *monitorAt(n);
+            const MonitorRect& m = *monitorAt(table, n);
             expectPicture(grabMonitor(m, asked), m.left, m.top, m.width, m.height, bitCount);
         }
     }
@@ -302,7 +306,7 @@ TEST_F(X11Capture, ScreenCopyWritesEveryByteOfThePixelRows) {
 TEST_F(X11Capture, UnsupportedDepthsGiveTheOneByteResult) {
     for (int32_t bitCount : {15, 2, 7, 64, -1}) {
         SCOPED_TRACE(bitCount);
-        EXPECT_EQ(grabDesktop(bitCount), BmpImage{0x00});
+        EXPECT_EQ(grabDesktop(table.desktopExtent, bitCount), BmpImage{0x00});
         EXPECT_EQ(grabMonitor(layout_.monitors.front(), bitCount), BmpImage{0x00});
     }
 }
@@ -319,7 +323,7 @@ TEST_F(X11Capture, GrabsFollowTheHandedInConnection) {
     platform::x11::useConnection(broken);
     EXPECT_TRUE(grabFirst().empty()) << "the broken connection handed in was not used";
     EXPECT_EQ(displayBitCount(), 0);
-    EXPECT_EQ(grabDesktop(), BmpImage{0x00});
+    EXPECT_EQ(grabDesktop(table.desktopExtent), BmpImage{0x00});
     platform::x11::useConnection(nullptr);
     xcb_disconnect(broken);
 

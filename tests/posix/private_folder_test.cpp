@@ -1,17 +1,20 @@
 // The temporary folder must be private to the user (the intermediate file has a fixed name
 // that another user could otherwise prepare as a symbolic link), and whole-file writes must
 // never follow a symbolic link.
+#include "platform/common/last_error.h"
 #include "posix/private_folder.h"
 #include "posix/write_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +126,12 @@ TEST_F(TemporaryFolder, WritesWholeFilesAndNeverThroughALink) {
     EXPECT_EQ(content, "keep");
 
     EXPECT_FALSE(posix::writeWholeFile(path("missing/file.bmp"), std::vector<uint8_t>{1}));
+    // The system's answer is kept for debugging.
+    const auto& error = platform::common::lastError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->where, "open " + path("missing/file.bmp"));
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_EQ(error->text, std::generic_category().message(ENOENT));
 }
 
 } // namespace

@@ -247,7 +247,7 @@ TEST_F(ViewerTest, MessageBoxesCarryTheProgramsCaption) {
 
 TEST_F(ViewerTest, HotkeyIdentifiersAreNewNonZeroAndReleasedOnce) {
     start(kSmallMonitors); // J registered by the start-up
-    const int32_t first = hotkeyId;
+    const int32_t first = core::state().hotkeyId;
     fake::clearCalls();
     EXPECT_EQ(platform::registerHotkey(platform::kModControl | platform::kModAlt, 74), 0)
         << "already held";

@@ -4,7 +4,7 @@
 
 #include "viewer/capture_hotkey.h"
 #include "viewer/context_menu.h"
-#include "viewer/view_state.h"
+#include "viewer/core_state.h"
 
 #include <algorithm>
 #include <string>
@@ -36,7 +36,7 @@ TEST_F(ViewerTest, HotkeyFallsBackFromJToLToNone) {
         start(kSmallMonitors);
         EXPECT_EQ(fake::window().title, c.title);
         EXPECT_EQ(fake::window().labelText, c.hint);
-        EXPECT_EQ(hotkeyId != 0, c.capturingKey != 0);
+        EXPECT_EQ(core::state().hotkeyId != 0, c.capturingKey != 0);
         // Ctrl (2) + Alt (1), J first.
         const Lines registrations = fake::callsStartingWith("hotkey register");
         ASSERT_FALSE(registrations.empty());

@@ -3,8 +3,8 @@
 #include "viewer_fixture.h"
 
 #include "viewer/context_menu.h"
+#include "viewer/core_state.h"
 #include "viewer/layout.h"
-#include "viewer/view_state.h"
 
 #include <string>
 #include <vector>

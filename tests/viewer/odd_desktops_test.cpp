@@ -7,7 +7,7 @@
 #include "platform/fake/fake_export.h"
 #include "viewer/capture_hotkey.h"
 #include "viewer/context_menu.h"
-#include "viewer/view_state.h"
+#include "viewer/core_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +68,7 @@ TEST_F(OddDesktopTest, EveryCommandRunsWhateverTheMonitorsAre) {
         TearDown();
         SetUp();
         start(c.monitors);
-        ASSERT_EQ(monitorCount, static_cast<int32_t>(c.monitors.size()));
+        ASSERT_EQ(core::state().monitors.monitorCount, static_cast<int32_t>(c.monitors.size()));
         for (int k = 1; k <= menu::kMonitorItemCount; ++k)
             EXPECT_EQ(platform::menuVisible(monitorSlotItem(k)), k <= c.itemsShown) << k;
 

@@ -4,8 +4,8 @@
 
 #include "capture/monitor_table.h"
 #include "viewer/context_menu.h"
+#include "viewer/core_state.h"
 #include "viewer/refresh.h"
-#include "viewer/view_state.h"
 
 #include <string>
 #include <vector>
@@ -58,7 +58,7 @@ TEST_F(ViewerTest, ChangingTheSelectionRestartsOnlyATimerThatStillFits) {
         const int64_t choiceAt = fake::window().now;
 
         choose(c.chosen);
-        EXPECT_EQ(selectedMonitor, c.expectedMonitor);
+        EXPECT_EQ(core::state().selectedMonitor, c.expectedMonitor);
         const Timer other = c.restarted == Timer::时钟1 ? Timer::时钟2 : Timer::时钟1;
         EXPECT_EQ(period(other), 0);
         if (c.runs) {

@@ -5,7 +5,7 @@
 #include "capture/monitor_table.h"
 #include "viewer/capture_hotkey.h"
 #include "viewer/context_menu.h"
-#include "viewer/view_state.h"
+#include "viewer/core_state.h"
 
 #include <string>
 #include <vector>
@@ -118,8 +118,8 @@ TEST_F(ViewerTest, StartUpLaysOutBeforeTheWindowIsShownAndStartsNoTimer) {
     EXPECT_TRUE(checked(menu::全部显示));
     EXPECT_EQ(period(Timer::时钟1), 0);
     EXPECT_EQ(period(Timer::时钟2), 0);
-    EXPECT_EQ(selectedMonitor, 0);
-    EXPECT_EQ(refreshPeriodMs, 1000);
+    EXPECT_EQ(core::state().selectedMonitor, 0);
+    EXPECT_EQ(core::state().refreshPeriodMs, 1000);
 
     // One-to-one over the whole desktop (3200 x 1080) in the 806 x 638 client area.
     EXPECT_EQ(fake::control(Control::画板2).left, 0);
@@ -137,7 +137,8 @@ TEST_F(ViewerTest, StartUpLaysOutBeforeTheWindowIsShownAndStartsNoTimer) {
 TEST_F(ViewerTest, SlotsReferToTheTenMonitorItemsInOrder) {
     start();
     for (int k = 1; k <= 10; ++k) {
-        EXPECT_EQ(monitorMenuSlots[static_cast<size_t>(k - 1)].window, OwnerWindow::Main);
+        EXPECT_EQ(core::state().monitorMenuSlots[static_cast<size_t>(k - 1)].window,
+                  OwnerWindow::Main);
         const platform::MenuItemId item = monitorSlotItem(k);
         EXPECT_EQ(platform::common::menuTree().node(item).text,
                   "显示器[" + std::to_string(k) + "]");
@@ -192,7 +193,7 @@ TEST_F(ViewerTest, MonitorItemsShownMatchTheMonitorsFoundUpToTen) {
         for (int i = 0; i < c.monitors; ++i)
             monitors.push_back({i * 80, 0, i * 80 + 80, 60});
         start(monitors);
-        EXPECT_EQ(monitorCount, c.monitors);
+        EXPECT_EQ(core::state().monitors.monitorCount, c.monitors);
         for (int k = 1; k <= 10; ++k)
             EXPECT_EQ(platform::menuVisible(monitorSlotItem(k)), k <= c.itemsShown) << k;
     }
@@ -250,7 +251,7 @@ TEST_F(ViewerTest, HideWindowItemHeadersAndSeparatorsDoNothing) {
     fake::clearCalls();
     platform::common::onMenuCommand(monitorSlotItem(3));
     EXPECT_TRUE(fake::window().calls.empty());
-    EXPECT_EQ(selectedMonitor, 0);
+    EXPECT_EQ(core::state().selectedMonitor, 0);
 }
 
 TEST_F(ViewerTest, EveryCommandItemRunsItsAction) {
@@ -262,13 +263,13 @@ TEST_F(ViewerTest, EveryCommandItemRunsItsAction) {
     const Case cases[] = {
         {menu::开始, [] { EXPECT_EQ(period(Timer::时钟2), 1000); }},
         {menu::暂停, [] { EXPECT_TRUE(checked(menu::暂停)); }},
-        {menu::刷新500, [] { EXPECT_EQ(refreshPeriodMs, 500); }},
-        {menu::刷新1500, [] { EXPECT_EQ(refreshPeriodMs, 1500); }},
-        {menu::刷新2000, [] { EXPECT_EQ(refreshPeriodMs, 2000); }},
+        {menu::刷新500, [] { EXPECT_EQ(core::state().refreshPeriodMs, 500); }},
+        {menu::刷新1500, [] { EXPECT_EQ(core::state().refreshPeriodMs, 1500); }},
+        {menu::刷新2000, [] { EXPECT_EQ(core::state().refreshPeriodMs, 2000); }},
         {menu::手动刷新, [] { EXPECT_EQ(fake::callsStartingWith("draw").size(), 1u); }},
         {menu::按比例调整, [] { EXPECT_TRUE(checked(menu::按比例调整)); }},
         {menu::自由调整, [] { EXPECT_TRUE(checked(menu::自由调整)); }},
-        {menu::显示器1 + 1, [] { EXPECT_EQ(selectedMonitor, 2); }},
+        {menu::显示器1 + 1, [] { EXPECT_EQ(core::state().selectedMonitor, 2); }},
         {menu::复制到剪辑版, [] { EXPECT_NE(fake::clipboard().bitmap, nullptr); }},
         {menu::保存到文件, [] { EXPECT_EQ(fake::shell().dialogsOpened.size(), 1u); }},
         {menu::查看其他产品, [] { EXPECT_EQ(fake::shell().webAddressesOpened.size(), 1u); }},
@@ -300,13 +301,13 @@ TEST_F(ViewerTest, EveryCommandItemRunsItsAction) {
     EXPECT_FALSE(checked(menu::自由调整));
     choose(menu::显示器1);
     choose(menu::全部显示);
-    EXPECT_EQ(selectedMonitor, 0);
+    EXPECT_EQ(core::state().selectedMonitor, 0);
 }
 
 TEST_F(ViewerTest, ClosingTheWindowReleasesTheHotkeyOnce) {
     start(kSmallMonitors);
-    ASSERT_NE(hotkeyId, 0);
-    const std::string release = "hotkey release " + std::to_string(hotkeyId);
+    ASSERT_NE(core::state().hotkeyId, 0);
+    const std::string release = "hotkey release " + std::to_string(core::state().hotkeyId);
     fake::closeWindow();
     EXPECT_EQ(fake::callsStartingWith("hotkey release"), Lines{release});
     EXPECT_TRUE(fake::window().hotkeys.empty()) << "another program can have the keys now";

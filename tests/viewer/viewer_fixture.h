@@ -1,11 +1,12 @@
-// A fresh fake screen, window, shell and clipboard for every test, and the user's ways of
-// starting the program and choosing menu items.
+// A fresh fake screen, window, shell and clipboard and a fresh core state for every test,
+// and the user's ways of starting the program and choosing menu items.
 #pragma once
 
 #include "platform/common/entry.h"
 #include "platform/fake/fake_export.h"
 #include "platform/fake/fake_screen.h"
 #include "platform/fake/fake_window.h"
+#include "viewer/core_state.h"
 #include "viewer/main_window.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ protected:
         fake::resetScreen();
         fake::resetShell();
         fake::resetClipboard();
+        core::resetState();
     }
 
     void TearDown() override {

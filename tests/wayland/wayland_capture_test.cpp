@@ -54,6 +54,9 @@ Marker expectedMarker() {
     return m;
 }
 
+// The monitor table the tests fill from the outputs.
+Monitors table;
+
 class WaylandCapture : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -61,7 +64,8 @@ protected:
         ASSERT_EQ(platform::wayland::connect(detail), platform::wayland::ConnectResult::Ready)
             << detail;
         platform::session::installCapture(platform::wayland::captureProvider());
-        enumerateMonitors(nullptr);
+        table = {};
+        enumerateMonitors(table, nullptr);
     }
 
     // The colour an upright output pixel must show: the marker in its corner, else the fill.
@@ -82,29 +86,29 @@ protected:
 TEST_F(WaylandCapture, MonitorTableIsTheOutputsInOrder) {
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
     ASSERT_FALSE(outputs.empty()) << "QV_OUTPUTS is not set: run through sway_session.sh";
-    ASSERT_EQ(monitorTable.size(), outputs.size());
+    ASSERT_EQ(table.monitorTable.size(), outputs.size());
     int32_t right = 0, bottom = 0;
     for (size_t i = 0; i < outputs.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(monitorTable[i].left, outputs[i].x);
-        EXPECT_EQ(monitorTable[i].top, outputs[i].y);
-        EXPECT_EQ(monitorTable[i].width, outputs[i].w);
-        EXPECT_EQ(monitorTable[i].height, outputs[i].h);
+        EXPECT_EQ(table.monitorTable[i].left, outputs[i].x);
+        EXPECT_EQ(table.monitorTable[i].top, outputs[i].y);
+        EXPECT_EQ(table.monitorTable[i].width, outputs[i].w);
+        EXPECT_EQ(table.monitorTable[i].height, outputs[i].h);
         right = std::max(right, outputs[i].x + outputs[i].w);
         bottom = std::max(bottom, outputs[i].y + outputs[i].h);
     }
-    EXPECT_EQ(desktopExtent.right, right);
-    EXPECT_EQ(desktopExtent.bottom, bottom);
+    EXPECT_EQ(table.desktopExtent.right, right);
+    EXPECT_EQ(table.desktopExtent.bottom, bottom);
     EXPECT_EQ(platform::currentDisplayBitCount(), 32);
 }
 
 TEST_F(WaylandCapture, DesktopGrabComposesEveryOutputAtItsPlace) {
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
-    const BmpImage bmp = grabDesktop();
+    const BmpImage bmp = grabDesktop(table.desktopExtent);
     const testbmp::BmpView view(bmp);
     ASSERT_TRUE(view.hasHeaders());
-    ASSERT_EQ(view.width(), desktopExtent.right);
-    ASSERT_EQ(view.height(), desktopExtent.bottom);
+    ASSERT_EQ(view.width(), table.desktopExtent.right);
+    ASSERT_EQ(view.height(), table.desktopExtent.bottom);
     ASSERT_EQ(view.bitCount(), 32);
     for (size_t i = 0; i < outputs.size(); ++i)
         for (const auto& [x, y] : samples(outputs[i])) {
@@ -122,7 +126,7 @@ TEST_F(WaylandCapture, MonitorGrabCopiesThatOutputUpright) {
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
     for (size_t i = 0; i < outputs.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "monitor " << i + 1);
-        const BmpImage bmp = grabMonitor(monitorTable[i]);
+        const BmpImage bmp = grabMonitor(table.monitorTable[i]);
         const testbmp::BmpView view(bmp);
         ASSERT_TRUE(view.hasHeaders());
         ASSERT_EQ(view.width(), outputs[i].w);
@@ -137,11 +141,11 @@ TEST_F(WaylandCapture, MonitorGrabCopiesThatOutputUpright) {
 TEST_F(WaylandCapture, GrabsAtOtherDepthsConvert) {
     // 24 bits: the same colours; 16 bits: 5-5-5 words of them.
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
-    const BmpImage bmp24 = grabMonitor(monitorTable[0], 24);
+    const BmpImage bmp24 = grabMonitor(table.monitorTable[0], 24);
     const testbmp::BmpView view24(bmp24);
     ASSERT_EQ(view24.bitCount(), 24);
     EXPECT_EQ(view24.pixel(outputs[0].w / 2, outputs[0].h / 2), outputs[0].colour);
-    const BmpImage bmp16 = grabMonitor(monitorTable[0], 16);
+    const BmpImage bmp16 = grabMonitor(table.monitorTable[0], 16);
     const testbmp::BmpView view16(bmp16);
     ASSERT_EQ(view16.bitCount(), 16);
     const uint32_t c = outputs[0].colour;

@@ -1,6 +1,7 @@
 // The hotkey's key grabs on a real X server: every lock-modifier variant is ours, another
 // client's grab of any variant makes the combination "taken" with nothing left grabbed,
 // presses with CapsLock and NumLock on still reach us, and releasing frees the keys.
+#include "platform/common/last_error.h"
 #include "platform/hotkey.h"
 #include "platform/x11/hotkey_x11.h"
 #include "platform/x11/x11_connection.h"
@@ -124,7 +125,14 @@ TEST_F(HotkeyGrab, HoldsEveryLockVariant) {
 TEST_F(HotkeyGrab, AnyVariantHeldElsewhereMeansTakenAndNothingStays) {
     OtherClient holder;
     ASSERT_TRUE(holder.grab(XK_j, XCB_MOD_MASK_2)); // only the NumLock variant
+    platform::common::clearLastError();
     EXPECT_FALSE(x11::grabHotkey(1, kCtrlAlt, kJ));
+    // The server's answer is kept for debugging: BadAccess (10) on the grab.
+    const auto& error = platform::common::lastError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->where, "xcb_grab_key");
+    EXPECT_EQ(error->code, 10);
+    EXPECT_EQ(error->text.rfind("BadAccess", 0), 0u) << error->text;
     // The variants that were free are free again.
     OtherClient other;
     EXPECT_TRUE(other.grab(XK_j));
