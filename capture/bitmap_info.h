@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -64,3 +65,12 @@ int32_t pixelHeight(BlockBytes block);
 int32_t pixelBytes(BlockBytes block);
 // biWidth, signed, from offset 4 (0 for an empty block).
 int32_t pixelWidth(BlockBytes block);
+
+// Where a screen copy writes into a block: its picture's size, row stride and the rows'
+// offset; nullopt when the header's depth is not one the program makes or the block cannot
+// hold the rows its header describes.
+struct PixelArea {
+    int32_t width, height, stride, offset;
+};
+std::optional<PixelArea> writablePixelArea(BlockBytes block);
+
