@@ -162,7 +162,7 @@ TEST_F(WaylandCapture, LaterGrabsShowTheNewPicture) {
     ASSERT_FALSE(outputs.empty());
     const ExpectedOutput& first = outputs[0];
     auto middleColour = [&first] {
-        const BmpImage bmp = grabDesktop();
+        const BmpImage bmp = grabDesktop(table.desktopExtent);
         const testbmp::BmpView view(bmp);
         return view.hasHeaders() ? view.pixel(first.x + first.w / 2, first.y + first.h / 2)
                                  : 0xFFFFFFFFu;
