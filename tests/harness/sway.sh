@@ -187,6 +187,25 @@ qv_sway_picture_at() {
     [ "$got" = "${QV_SWAY_CORNER_COLOURS[*]} $(qv_sway_background "$n")" ]
 }
 
+# qv_sway_layout_in FILE: whether the image, the whole layout at one pixel per layout pixel
+# (its top-left corner at QV_SWAY_BOX's), shows every output's picture at its place; a
+# scaled output's corner markers are smaller by its scale there. Names the first output
+# that is not, on stderr.
+qv_sway_layout_in() {
+    local file=$1 bx by _ n=0 name x y w h scale
+    IFS=, read -r bx by _ <<<"$QV_SWAY_BOX"
+    while IFS=, read -r name x y w h; do
+        n=$((n + 1))
+        scale=$(qv_sway_run swaymsg -r -t get_outputs |
+            jq -r --arg n "$name" '.[] | select(.name == $n) | .scale')
+        if ! qv_sway_picture_at "$file" $((x - bx)) $((y - by)) "$w" "$h" "$n" \
+            "$(awk -v s="$scale" 'BEGIN { printf "%d", 40 / s }')"; then
+            qv_sway_log "$file does not show $name's picture at $x,$y"
+            return 1
+        fi
+    done < <(tr ';' '\n' <<<"$QV_SWAY_OUTPUTS")
+}
+
 qv_sway_start() {
     local layout=one scale=1 transform=normal pointer=
     while [ $# -gt 0 ]; do
@@ -232,6 +251,10 @@ qv_sway_start() {
         echo "default_border none"
         echo "default_floating_border none"
         echo "for_window [title=\"^Quenvale\"] floating enable"
+        # The compositor draws the pointer into the outputs' pictures (no hardware cursor
+        # plane here), so every screenshot and every grab would show it: it is hidden
+        # 100 ms after it last moved.
+        echo "seat * hide_cursor 100"
     } >"$config"
     for ((i = 0; i < ${#lines[@]}; ++i)); do
         read -r mode_w mode_h place <<<"${lines[i]}"

@@ -349,12 +349,16 @@ e2e_expect_message() {
         e2e_fail "the message box window did not appear"
         return 1
     fi
-    local box=$E2E_FOUND
-    xdotool windowactivate --sync "$box" 2>/dev/null
-    xdotool key Return
+    e2e_press_return_in "$E2E_FOUND"
     e2e_wait "$E2E_DEADLINE" e2e_window_gone '^信息：$' || e2e_fail "the message box stayed open"
 }
 E2E_MESSAGES_SEEN=0
+
+# e2e_press_return_in WINDOW: gives the window the focus and presses Return there.
+e2e_press_return_in() {
+    xdotool windowactivate --sync "$1" 2>/dev/null
+    xdotool key Return
+}
 
 # e2e_close_app: closes the main window as a person does (Alt+F4) and waits for the exit.
 e2e_close_app() {

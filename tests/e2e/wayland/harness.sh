@@ -64,14 +64,8 @@ IFS=, read -r bx by bw bh <<<"$QV_SWAY_BOX"
 qv_sway_shot "$E2E_DIR/all.png"
 e2e_check "grim of the whole layout is ${bw}x$bh" \
     [ "$(identify -format '%w %h' "$E2E_DIR/all.png")" = "$bw $bh" ]
-n=0
-while IFS=, read -r name x y w h; do
-    n=$((n + 1))
-    scale=$(qv_sway_run swaymsg -r -t get_outputs | jq -r --arg n "$name" '.[] | select(.name == $n) | .scale')
-    e2e_check "the whole layout shows $name's picture at $x,$y" \
-        qv_sway_picture_at "$E2E_DIR/all.png" $((x - bx)) $((y - by)) "$w" "$h" "$n" \
-        "$(awk -v s="$scale" 'BEGIN { printf "%d", 40 / s }')"
-done <<<"$outputs"
+e2e_check "the whole layout shows every output's picture at its place" \
+    qv_sway_layout_in "$E2E_DIR/all.png"
 e2e_check "a single layout pixel (first output's top-left marker)" [ "$(e2e_screen_pixel 5 5)" = FF0000 ]
 
 # --- a Qt client: clicks, keys, its menu and its message box

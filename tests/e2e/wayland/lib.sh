@@ -154,13 +154,16 @@ e2e_close_app() {
 # --- the pop-up menu (a pop-up surface: not in sway's tree, seen on the screen)
 
 # e2e_open_menu [X Y]: right-clicks the main window's canvas point (default 100, 100) and
-# waits until the program has echoed the menu and the menu covers the point beside it.
+# waits until the program has echoed the menu and the menu is on the screen.
 e2e_open_menu() {
     local x=${1:-100} y=${2:-100}
     local menus
     menus=$(e2e_count "end of menu")
-    E2E_MENU_PROBE="$((x + 20)) $((y + 12))"
-    E2E_MENU_UNDER=$(e2e_window_pixel $E2E_MENU_PROBE)
+    # Where the menu's first item will lie (it opens 3 pixels right of and below the
+    # pointer), as it looks before. Clear of the pointer's image: the compositor draws the
+    # pointer into the outputs' pictures, which grim and the program see.
+    E2E_MENU_AREA="$((x + 25)) $((y + 4)) 60 20"
+    E2E_MENU_UNDER=$(e2e_window_area_sum $E2E_MENU_AREA)
     e2e_click_window "$E2E_WIN" "$x" "$y" right
     if ! e2e_wait "$E2E_DEADLINE" e2e_more_than "end of menu" "$menus"; then
         e2e_fail "no menu opened after a right click at ($x, $y)"
@@ -172,13 +175,22 @@ e2e_open_menu() {
     fi
 }
 
-# The menu covers the point beside the click: its colour there differs from the canvas's
-# before the click; E2E_MENU_COLOUR keeps the menu's colour.
-e2e_menu_shown() {
-    E2E_MENU_COLOUR=$(e2e_window_pixel $E2E_MENU_PROBE)
-    [ -n "$E2E_MENU_COLOUR" ] && [ "$E2E_MENU_COLOUR" != "$E2E_MENU_UNDER" ]
+# e2e_window_area_sum X Y W H: a checksum of what the area of the main window shows.
+e2e_window_area_sum() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_rect "$E2E_WIN")"
+    [ -n "$h" ] || return 1
+    timeout 10 "${QV_SWAY_ENV[@]}" grim -s 1 -t ppm -g "$((x + $1)),$((y + $2)) ${3}x$4" - \
+        2>/dev/null | md5sum | cut -d' ' -f1
 }
-e2e_menu_closed() { [ "$(e2e_window_pixel $E2E_MENU_PROBE)" != "$E2E_MENU_COLOUR" ]; }
+
+# The menu covers its area: it looks other than before the click; E2E_MENU_LOOK keeps how
+# the menu looks there.
+e2e_menu_shown() {
+    E2E_MENU_LOOK=$(e2e_window_area_sum $E2E_MENU_AREA)
+    [ -n "$E2E_MENU_LOOK" ] && [ "$E2E_MENU_LOOK" != "$E2E_MENU_UNDER" ]
+}
+e2e_menu_closed() { [ "$(e2e_window_area_sum $E2E_MENU_AREA)" != "$E2E_MENU_LOOK" ]; }
 
 # e2e_menu ITEM: opens the menu and chooses the item with the keyboard.
 e2e_menu() {
@@ -200,36 +212,12 @@ e2e_menu() {
     e2e_wait "$E2E_DEADLINE" e2e_menu_closed || e2e_fail "the menu stayed open after choosing $1"
 }
 
-# --- message boxes
+# --- message boxes (their echo and their window are checked by ../linux/lib.sh's
+# e2e_expect_message, which closes them with this)
 
-# e2e_expect_message TEXT [ICON]: waits for a message box echoed with exactly this text
-# (lines joined with "\n"), checks that its window is on the screen with the caption
-# "信息：", and closes it with Return.
-e2e_expect_message() {
-    local expected=$1 icon=${2:-information}
-    local before=$E2E_MESSAGES_SEEN
-    if ! e2e_wait "$E2E_DEADLINE" e2e_more_than "end of message box" "$before"; then
-        e2e_fail "no message box appeared (expected \"$expected\")"
-        return 1
-    fi
-    E2E_MESSAGES_SEEN=$((before + 1))
-    local header text
-    header=$(grep -F "message box (" "$E2E_DIR/app.log" | sed -n "$((before + 1))p")
-    text=$(e2e_last_block "message box (" "end of message box")
-    [ "$header" = "message box ($icon) 信息：" ] ||
-        e2e_fail "message box header \"$header\", expected icon $icon and caption 信息："
-    if [ "$text" = "$(printf '%b' "$expected")" ]; then
-        e2e_log "ok: message \"$expected\""
-    else
-        e2e_fail "message \"$text\", expected \"$expected\""
-    fi
-    if ! e2e_wait_window '^信息：$'; then
-        e2e_fail "the message box window did not appear"
-        return 1
-    fi
-    e2e_focus "$E2E_FOUND"
+e2e_press_return_in() {
+    e2e_focus "$1"
     e2e_keys -k Return
-    e2e_wait "$E2E_DEADLINE" e2e_window_gone '^信息：$' || e2e_fail "the message box stayed open"
 }
 
 # --- the save dialog
