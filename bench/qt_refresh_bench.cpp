@@ -133,9 +133,10 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::qt::prepareProcess();
-    if (!platform::qt::x11Reachable())
-        return platform::qt::reportNoX11(argc, argv);
+    // An X11 benchmark: on X11 whatever the session.
+    platform::qt::prepareProcess(platform::session::SessionKind::X11);
+    if (const int code = platform::qt::reportUnusableSession(platform::session::SessionKind::X11))
+        return code;
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     const long refreshes = arguments.size() > 1 ? arguments[1].toLong() : kDefaultRefreshes;

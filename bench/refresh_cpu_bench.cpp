@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
     const int refreshes = std::max(1, refreshesText ? std::atoi(refreshesText) : 25);
     const bool tsv = bench::flagged(argc, argv, "--tsv");
 
-    platform::qt::prepareProcess();
-    if (!platform::qt::x11Reachable())
-        return platform::qt::reportNoX11(argc, argv);
+    // An X11 benchmark: on X11 whatever the session.
+    platform::qt::prepareProcess(platform::session::SessionKind::X11);
+    if (const int code = platform::qt::reportUnusableSession(platform::session::SessionKind::X11))
+        return code;
     QApplication application(argc, argv);
     const platform::qt::X11Session session(application);
     if (!session.usable())

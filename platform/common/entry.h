@@ -49,6 +49,10 @@ void onUserScroll(Control bar, ScrollAction action, int thumb = 0);
 void onNativeTimerTick(Timer t);
 // A registered hotkey was pressed: the feedback event of 标签1.
 void onHotkeyPressed(int32_t id);
+// Another start of the program asked for a capture (`quenvale --capture`, which the
+// desktop's own key bindings can run where no global hotkey can be registered): the same
+// sequence as a press of the hotkey.
+void onCaptureRequested();
 // The main window is about to be destroyed (the close box, the system menu, Alt+F4).
 void onMainWindowDestroying();
 

@@ -35,4 +35,9 @@ void onHotkeyPressed(int32_t id) {
     onCaptureHotkey(id, 0);
 }
 
+void onCaptureRequested() {
+    if (mainWindowOpen())
+        onCaptureHotkey(0, 0);
+}
+
 } // namespace platform::common

@@ -7,8 +7,8 @@
 // checked ones), because an X screenshot cannot be read back as text.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
-#include "platform/qt/x11_window_qt.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -129,7 +129,7 @@ Point cursorPosition() {
 void processPendingEvents() {
     // Events the server has already sent (exposures after a hide, key presses) are read in
     // first, so that they count as pending too.
-    qt::x11window::roundTrip();
+    qt::nativeWindow().roundTrip();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -1,8 +1,9 @@
-// The hotkey primitives of platform/common/backend.h: X key grabs on the root window
+// The hotkey provider of an X11 session: X key grabs on the root window
 // (platform/x11/hotkey_x11.cpp), and a filter on Qt's stream of X events that turns each
 // press of a grabbed combination into the program's hotkey event at once, inside whatever
 // event loop is running (the main one, a menu's, a message box's, the save dialog's).
-#include "platform/common/backend.h"
+#include "platform/qt/hotkey_qt.h"
+
 #include "platform/common/entry.h"
 #include "platform/x11/hotkey_x11.h"
 
@@ -12,7 +13,7 @@
 #include <memory>
 #include <set>
 
-namespace platform::backend {
+namespace platform::qt {
 
 namespace {
 
@@ -50,8 +51,6 @@ Hotkeys& hotkeys() {
     return h;
 }
 
-} // namespace
-
 bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     if (!x11::grabHotkey(id, modifiers, virtualKey))
         return false;
@@ -75,4 +74,11 @@ bool unregisterHotkey(int32_t id) {
     return released;
 }
 
-} // namespace platform::backend
+} // namespace
+
+const session::HotkeyProvider* x11HotkeyProvider() {
+    static const session::HotkeyProvider provider{"x11", registerHotkey, unregisterHotkey};
+    return &provider;
+}
+
+} // namespace platform::qt

@@ -3,8 +3,8 @@
 // label text, and the scroll bars' range and thumb.
 #include "platform/common/backend.h"
 #include "platform/qt/label_font_qt.h"
+#include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
-#include "platform/qt/x11_window_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -160,9 +160,10 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     s.outerTopLeft = origin + QPoint(outerTopLeft.x, outerTopLeft.y);
 
     // The outer size includes the manager's frame, which X tells only on request: asked for
-    // now, with the native window made but not yet shown.
+    // now (a Wayland compositor does not tell it: no frame is counted there), with the native
+    // window made but not yet shown.
     const std::optional<QMargins> frame =
-        qt::x11window::frameBeforeMapping(window->winId(), qt::kFramePatience);
+        qt::nativeWindow().frameBeforeMapping(window->winId(), qt::kFramePatience);
     s.frameKnown = frame.has_value();
     window->setGeometry(qt::clientFor(s.outerTopLeft, s.outerSize, frame.value_or(QMargins())));
 }
@@ -187,10 +188,10 @@ void showMainWindow() {
         return;
     // A manager that did not answer the request before mapping tells its frame once the
     // window is managed: the client size is fitted to it then, once.
-    qt::x11window::roundTrip();
+    qt::nativeWindow().roundTrip();
     const auto deadline = std::chrono::steady_clock::now() + qt::kFramePatience;
     std::optional<QMargins> frame;
-    while (!(frame = qt::x11window::frameExtents(window->winId())) &&
+    while (!(frame = qt::nativeWindow().frameExtents(window->winId())) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s.frameKnown = true;
@@ -202,15 +203,9 @@ void hideMainWindow() {
     qt::MainWindow* window = qt::mainWidgets().window;
     if (!window)
         return;
-    const unsigned long outer = qt::x11window::outermostWindow(window->winId());
-    window->hide();
-    // Only once the frame is off the screen (and out of a compositor's picture) may the
+    // Only once the window is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
-    qt::x11window::waitUntilOffScreen(outer, qt::kUnmapPatience);
-    // And the window may be shown again only once the manager has let go of it: a capture
-    // shows it a few milliseconds later, and a press of the hotkey waiting meanwhile runs a
-    // whole capture of its own in between.
-    qt::x11window::waitUntilWithdrawn(window->winId(), qt::kUnmapPatience);
+    qt::nativeWindow().hideUntilOffScreen(window, qt::kUnmapPatience);
 }
 
 Size clientSize() {

@@ -1,12 +1,19 @@
-// Setting up the Qt process on X11, and telling the user when there is no X11 screen.
+// Setting up the Qt process for the session it runs in (X11 or a wlroots Wayland
+// compositor), installing the capture and hotkey providers that fit it, and telling the user
+// when there is no screen the program can grab.
 #include "platform/qt/session_qt.h"
 
 #include "platform/common/entry.h"
+#include "platform/linux/capture_provider.h"
+#include "platform/qt/hotkey_qt.h"
+#include "platform/qt/native_window_qt.h"
+#include "platform/qt/wayland_window_qt.h"
 #include "platform/qt/widgets_qt.h"
+#include "platform/qt/x11_window_qt.h"
+#include "platform/wayland/screen_wayland.h"
+#include "platform/x11/screen_x11.h"
 #include "platform/x11/x11_connection.h"
 
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -17,21 +24,42 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace platform::qt {
 
 namespace {
 
-// Shown in both cases; the program's own texts are Chinese, stderr says it in English too.
-constexpr const char* kNoX11Text =
-    "Quenvale 需要 X11 桌面会话：Wayland 会话不允许程序截取屏幕，截图只会是黑色的。\n"
-    "请在 X11 (Xorg) 会话中启动 Quenvale。";
-constexpr const char* kNoX11Stderr =
-    "quenvale: this program needs an X11 session (Xorg): a Wayland session does not let it "
-    "grab the screen, and its pictures would be black. Start it in an X11 session.\n";
+// The program's own texts are Chinese, stderr says it in English too.
+// An X11 session was asked for (QUENVALE_PLATFORM=x11) on the X server of a Wayland session.
+constexpr const char* kXWaylandText =
+    "Quenvale 连接的 X 服务器属于 Wayland 会话 (XWayland)：在这里截图只会是黑色的。\n"
+    "请不要设置 QUENVALE_PLATFORM=x11，让 Quenvale 作为 Wayland 程序运行。";
+constexpr const char* kXWaylandStderr =
+    "quenvale: the X server belongs to a Wayland session (XWayland), where X11 grabs show "
+    "Wayland windows as black: run the program as a Wayland client (leave QUENVALE_PLATFORM "
+    "unset or set it to wayland).\n";
 constexpr const char* kNoDisplayStderr =
-    "quenvale: no X display: set DISPLAY to the X server to show the program on.\n";
+    "quenvale: no display: set WAYLAND_DISPLAY to a Wayland compositor or DISPLAY to an X "
+    "server to show the program on.\n";
+constexpr const char* kNoX11ServerStderr =
+    "quenvale: the X display named by DISPLAY cannot be reached.\n";
+constexpr const char* kNoCompositorStderr =
+    "quenvale: no Wayland compositor could be reached through WAYLAND_DISPLAY.\n";
+constexpr const char* kInvalidPlatformStderr =
+    "quenvale: QUENVALE_PLATFORM must be x11 or wayland.\n";
+// A compositor without the wlroots screen copy (GNOME, KDE).
+constexpr const char* kNoScreenCopyText =
+    "Quenvale 无法在这个 Wayland 桌面上截屏：合成器没有提供 wlroots 截屏协议 "
+    "(zwlr_screencopy_manager_v1)。\n"
+    "GNOME、KDE 等桌面要通过桌面门户 (xdg-desktop-portal) 截屏，本程序尚未支持。"
+    "请在 sway 等 wlroots 合成器或 X11 会话中启动 Quenvale。";
+constexpr const char* kNoScreenCopyStderr =
+    "quenvale: this Wayland compositor offers no screen copy the program can use: "
+    "zwlr_screencopy_manager_v1 (wlroots compositors such as sway) is missing, and capture "
+    "through the desktop portal (GNOME, KDE) is not built yet. Start it on a wlroots "
+    "compositor or in an X11 session.\n";
 constexpr const char* kNoTrueColourStderr =
     "quenvale: the X screen has no true colours (a colour-mapped screen of 8 bits or less); "
     "Qt cannot draw the window there. Run the X server at a depth of 15 bits or more.\n";
@@ -41,15 +69,21 @@ bool environmentSet(const char* name) {
     return value && value[0] != '\0';
 }
 
-void showNoX11Box() {
+void showErrorBox(const char* text) {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(common::kMessageBoxCaption),
-                    QString::fromUtf8(kNoX11Text), QMessageBox::Ok);
+                    QString::fromUtf8(text), QMessageBox::Ok);
     // The tests' echo of message boxes (platform/qt/events_qt.cpp).
     if (qEnvironmentVariableIntValue("QUENVALE_ECHO_DIALOGS") == 1)
         std::fprintf(stderr, "message box (error) %s\n%s\nend of message box\n",
-                     common::kMessageBoxCaption, kNoX11Text);
+                     common::kMessageBoxCaption, text);
     box.exec();
 }
+
+// The Wayland session has no global-shortcut service this program can use (wlroots
+// compositors offer none): nothing can be registered, which the viewer reports as it does a
+// taken key, and the desktop's own key bindings can run `quenvale --capture` instead.
+const session::HotkeyProvider kNoGlobalShortcuts{
+    "none", [](int32_t, uint32_t, uint32_t) { return false; }, [](int32_t) { return false; }};
 
 // Qt draws only on true-colour visuals: on a colour-mapped root its windows stay black.
 bool trueColourRoot(xcb_connection_t* connection, int screenNumber) {
@@ -81,7 +115,7 @@ bool xwayland(xcb_connection_t* connection) {
 
 } // namespace
 
-void prepareProcess() {
+void prepareProcess(session::SessionKind kind) {
     // Every refresh allocates and frees picture buffers of the desktop's size (tens of MB).
     // Kept by the process instead of going back to the kernel each time, they cost no fresh
     // page faults: a whole-desktop refresh takes a tenth of the time. 32 MiB is the largest
@@ -90,33 +124,47 @@ void prepareProcess() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     if (!environmentSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    if (environmentSet("DISPLAY"))
+    // Qt talks to the same display server as the capture: in a Wayland session as a Wayland
+    // client even where DISPLAY names XWayland, whose screen holds no Wayland window.
+    if (kind == session::SessionKind::X11)
         qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (kind == session::SessionKind::Wayland)
+        qputenv("QT_QPA_PLATFORM", "wayland");
+}
+
+int reportUnusableSession(session::SessionKind kind) {
+    switch (kind) {
+    case session::SessionKind::Invalid:
+        std::fputs(kInvalidPlatformStderr, stderr);
+        return 2;
+    case session::SessionKind::X11:
+        if (!environmentSet("DISPLAY")) {
+            std::fputs(kNoDisplayStderr, stderr);
+            return 1;
+        }
+        if (x11Reachable())
+            return 0;
+        std::fputs(kNoX11ServerStderr, stderr);
+        return 1;
+    case session::SessionKind::Wayland: {
+        std::string detail;
+        if (wayland::connect(detail) != wayland::ConnectResult::NoCompositor)
+            return 0;
+        std::fputs(kNoCompositorStderr, stderr);
+        return 1;
+    }
+    case session::SessionKind::NoDisplay:
+        break;
+    }
+    std::fputs(kNoDisplayStderr, stderr);
+    return 1;
 }
 
 bool x11Reachable() {
-    if (!environmentSet("DISPLAY"))
-        return false;
     xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
     const bool reachable = !xcb_connection_has_error(probe);
     xcb_disconnect(probe);
     return reachable;
-}
-
-int reportNoX11(int argc, char** argv) {
-    const bool wayland = environmentSet("WAYLAND_DISPLAY");
-    std::fputs(wayland ? kNoX11Stderr : kNoDisplayStderr, stderr);
-    if (!wayland)
-        return 1;
-    // A box in the Wayland session itself, when Qt can show one there.
-    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                           QStringLiteral("/platforms/libqwayland-generic.so");
-    if (!QFileInfo::exists(plugin))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QApplication application(argc, argv);
-    showNoX11Box();
-    return 1;
 }
 
 X11Session::X11Session(QApplication& application) {
@@ -126,8 +174,8 @@ X11Session::X11Session(QApplication& application) {
         return;
     }
     if (xwayland(x11->connection())) {
-        std::fputs(kNoX11Stderr, stderr);
-        showNoX11Box();
+        std::fputs(kXWaylandStderr, stderr);
+        showErrorBox(kXWaylandText);
         return;
     }
     ::Display* display = x11->display();
@@ -137,6 +185,9 @@ X11Session::X11Session(QApplication& application) {
         return;
     }
     x11::useConnection(x11->connection(), screenNumber);
+    session::installCapture(x11::captureProvider());
+    session::installHotkeys(x11HotkeyProvider());
+    useNativeWindow(x11window::nativeWindow());
     usable_ = true;
 }
 
@@ -144,8 +195,38 @@ X11Session::~X11Session() {
     // The window and the timers go before the application object, our grabs and shared
     // memory before Qt closes its connection.
     releaseToolkit();
+    session::installHotkeys(nullptr);
+    session::installCapture(nullptr);
+    useNativeWindow(nullptr);
     if (usable_)
         x11::useConnection(nullptr);
+}
+
+WaylandSession::WaylandSession(QApplication&) {
+    std::string detail;
+    switch (wayland::connect(detail)) {
+    case wayland::ConnectResult::Ready:
+        break;
+    case wayland::ConnectResult::NoCompositor:
+        std::fputs(kNoCompositorStderr, stderr);
+        return;
+    case wayland::ConnectResult::NoScreenCopy:
+        std::fputs(kNoScreenCopyStderr, stderr);
+        showErrorBox(kNoScreenCopyText);
+        return;
+    }
+    session::installCapture(wayland::captureProvider());
+    session::installHotkeys(&kNoGlobalShortcuts);
+    useNativeWindow(waylandwindow::nativeWindow());
+    usable_ = true;
+}
+
+WaylandSession::~WaylandSession() {
+    releaseToolkit();
+    session::installHotkeys(nullptr);
+    session::installCapture(nullptr);
+    useNativeWindow(nullptr);
+    wayland::disconnect();
 }
 
 } // namespace platform::qt

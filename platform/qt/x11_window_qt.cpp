@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,26 @@ void roundTrip() {
         return;
     Owned<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr));
+}
+
+namespace {
+
+void hideUntilOffScreen(QWidget* window, milliseconds patience) {
+    const unsigned long outer = outermostWindow(window->winId());
+    window->hide();
+    waitUntilOffScreen(outer, patience);
+    // And the window may be shown again only once the manager has let go of it: a capture
+    // shows it a few milliseconds later, and a press of the hotkey waiting meanwhile runs a
+    // whole capture of its own in between.
+    waitUntilWithdrawn(window->winId(), patience);
+}
+
+} // namespace
+
+const NativeWindow* nativeWindow() {
+    static const NativeWindow table{frameBeforeMapping, frameExtents, hideUntilOffScreen,
+                                    roundTrip};
+    return &table;
 }
 
 } // namespace platform::qt::x11window

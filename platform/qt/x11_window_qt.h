@@ -3,6 +3,8 @@
 // screen.
 #pragma once
 
+#include "platform/qt/native_window_qt.h"
+
 #include <QMargins>
 
 #include <chrono>
@@ -37,5 +39,8 @@ void waitUntilWithdrawn(unsigned long window, std::chrono::milliseconds patience
 
 // One round trip: every event the server sent before it has arrived.
 void roundTrip();
+
+// These as the window-system table of an X11 session.
+const NativeWindow* nativeWindow();
 
 } // namespace platform::qt::x11window

@@ -1,7 +1,7 @@
 // The X11 screen: RandR monitors, the root visual's pixel size as the display depth, and
 // copies of root-window areas (MIT-SHM, or plain GetImage on a remote display) converted
 // into the block's depth and bottom-up rows.
-#include "platform/screen.h"
+#include "platform/x11/screen_x11.h"
 
 #include "capture/bitmap_info.h"
 #include "capture/pixel_pack.h"
@@ -635,6 +635,8 @@ private:
 
 } // namespace
 
+namespace x11 {
+
 void enumerateScreens(ScreenReport report, void* context) {
     const x11::Display d = x11::display();
     if (!d.connection)
@@ -644,7 +646,7 @@ void enumerateScreens(ScreenReport report, void* context) {
             break;
 }
 
-int32_t currentDisplayBitCount() {
+int32_t displayBitCount() {
     const x11::Display d = x11::display();
     if (!d.connection)
         return 0;
@@ -727,4 +729,16 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     return true;
 }
 
+} // namespace x11
+
 } // namespace platform
+
+namespace platform::x11 {
+
+const session::CaptureProvider* captureProvider() {
+    static const session::CaptureProvider provider{"x11", enumerateScreens, displayBitCount,
+                                                   copyScreenArea};
+    return &provider;
+}
+
+} // namespace platform::x11

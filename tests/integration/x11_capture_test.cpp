@@ -4,6 +4,8 @@
 #include "capture/bitmap_info.h"
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
+#include "platform/linux/capture_provider.h"
+#include "platform/x11/screen_x11.h"
 #include "platform/x11/x11_connection.h"
 #include "tests/capture/copy_into_old_memory.h"
 #include "tests/integration/x11_paint.h"
@@ -16,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The screen seam reaches the X11 provider, as in the program on an X11 session.
+const bool kX11CaptureInstalled =
+    (platform::session::installCapture(platform::x11::captureProvider()), true);
 
 namespace {
 

@@ -5,8 +5,9 @@
 #     first_run.sh headless      no DISPLAY: the one-line notice, the demo on a private display,
 #                                a screenshot of the window showing the hotkey's grab, and no
 #                                process of it left afterwards
-#     first_run.sh wayland       a Wayland session without X11: the message naming the limit,
-#                                then the same demo, which still works
+#     first_run.sh wayland       a wlroots Wayland session (headless sway) without X11: the
+#                                program starts there, its window shows up in the compositor,
+#                                and closing it ends scripts/run
 #     first_run.sh unreachable   DISPLAY names a display that does not answer: said so, demo
 #     first_run.sh desktop       a reachable X display: the program starts there, as every day
 #     first_run.sh windows       no DISPLAY, --windows: the same demo with the Windows program
@@ -95,11 +96,68 @@ headless)
     fr_check_demo "$E2E_DIR/shot.png"
     ;;
 wayland)
-    fr_run -u DISPLAY WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland -- \
-        --program "$QV_APP" --screenshot "$E2E_DIR/shot.png"
-    e2e_check "the first line names the Wayland limitation" \
-        eval 'head -n 1 "$FR_OUT" | grep -q "^This is a Wayland session: Quenvale on Linux needs an X11 session (Xorg).*private virtual display instead"'
-    fr_check_demo "$E2E_DIR/shot.png"
+    # A real wlroots session: the private headless sway of the Wayland tests, where scripts/run
+    # and the program run as the session's user. What happens there is written to $wl and
+    # checked here.
+    wl=$E2E_DIR/wayland
+    mkdir -p "$wl"
+    chmod 711 "$E2E_DIR"
+    chmod 1777 "$wl"
+    [ -d "$E2E_DIR/sanitizer" ] && chmod 1777 "$E2E_DIR/sanitizer"
+    cat >"$wl/inside.sh" <<'INSIDE'
+wl=$1 run=$2 program=$3
+env -u DISPLAY XDG_SESSION_TYPE=wayland QUENVALE_ECHO_DIALOGS=1 QUENVALE_LOGS="$wl/logs" \
+    "$run" --program "$program" </dev/null >"$wl/run.out" 2>&1 &
+pid=$!
+echo "$pid" >"$wl/pid"
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+# The program's main window in sway's tree: "PID WIDTH HEIGHT", from the process scripts/run
+# became.
+main_window() {
+    swaymsg -t get_tree | python3 -c 'import json, sys
+def walk(n):
+    if n.get("pid") == int(sys.argv[1]) and n.get("name") == "Quenvale - 多显示器截屏":
+        print(n["pid"], n["rect"]["width"], n["rect"]["height"]); sys.exit(0)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin)); sys.exit(1)' "$pid" >"$wl/window"
+}
+# Without a global hotkey the program first says so in a message box: Return closes it.
+end=$((SECONDS + 60))
+until main_window; do
+    ((SECONDS < end)) && kill -0 "$pid" 2>/dev/null || exit 0
+    grep -q "快捷键注册失败" "$wl/run.out" && wtype -s 200 -d 30 -k Return
+    sleep 0.5
+done
+# Closed as its window's close button does.
+swaymsg "[pid=$pid] kill" >/dev/null
+end=$((SECONDS + 20))
+while kill -0 "$pid" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && exit 0
+wait "$pid"
+echo $? >"$wl/status"
+INSIDE
+    bash "$FR_ROOT/tests/wayland/sway_session.sh" --layout two -- \
+        bash "$wl/inside.sh" "$wl" "$FR_RUN" "$QV_APP" 2>"$E2E_DIR/sway-session.err"
+    session_status=$?
+    e2e_check "the headless sway session ran ($(cat "$E2E_DIR/sway-session.err"))" \
+        [ "$session_status" = 0 ]
+    FR_OUT=$wl/run.out
+    e2e_log "scripts/run said:"
+    sed 's/^/    /' "$FR_OUT" >&2
+    e2e_check "it starts the program on the Wayland display" \
+        eval 'head -n 1 "$FR_OUT" | grep -q -x "Starting Quenvale on the Wayland display wayland-[0-9]*\."'
+    e2e_check "it says how to bind the capture key in sway" \
+        fr_said_like "bindsym Ctrl\+Alt\+j exec $QV_APP --capture"
+    e2e_check "it is the program itself, not a demo" eval '! grep -q "private virtual display" "$FR_OUT"'
+    e2e_check "the program runs as a Wayland client without a global hotkey" \
+        fr_said_like "快捷键注册失败,无法快捷截图"
+    win_pid= win_w= win_h=
+    [ -s "$wl/window" ] && read -r win_pid win_w win_h <"$wl/window"
+    e2e_check "its main window is in sway's tree (${win_w:-?}x${win_h:-?})" \
+        eval '[ -n "$win_pid" ] && [ "$win_pid" = "$(cat "$wl/pid")" ]'
+    e2e_check "closing the window ends scripts/run with status 0 (was $(cat "$wl/status" 2>/dev/null))" \
+        [ "$(cat "$wl/status" 2>/dev/null)" = 0 ]
+    e2e_check "no process of the run is left" eval '! kill -0 "$(cat "$wl/pid")" 2>/dev/null'
     ;;
 unreachable)
     # A display number no server has (no socket, no lock file).

@@ -23,8 +23,8 @@ e2e_display one 8
     e2e_run_until_exit && [ "$E2E_APP_STATUS" -eq 1 ]
 ) && e2e_check "without a display the program ends with status 1" true ||
     e2e_fail "without a display the program did not end with status 1"
-e2e_check "... and says that it needs an X11 session" \
-    grep -q "needs an X11 session" "$E2E_DIR/app.log"
+e2e_check "... and says that no compositor could be reached" \
+    grep -q "no Wayland compositor could be reached" "$E2E_DIR/app.log"
 
 # 2. A colour-mapped 8-bit screen.
 if e2e_run_until_exit; then
@@ -35,10 +35,11 @@ fi
 e2e_check "... without showing its window" e2e_window_gone '^Quenvale - '
 qv_xvfb_stop
 
-# 3. An X server of a Wayland session: a message box instead of black pictures.
+# 3. X11 asked for on the X server of a Wayland session: a message box instead of black
+# pictures.
 e2e_display one 24
-XDG_SESSION_TYPE=wayland e2e_start_app
-e2e_expect_message "Quenvale 需要 X11 桌面会话：Wayland 会话不允许程序截取屏幕，截图只会是黑色的。\n请在 X11 (Xorg) 会话中启动 Quenvale。" error
+QUENVALE_PLATFORM=x11 XDG_SESSION_TYPE=wayland e2e_start_app
+e2e_expect_message "Quenvale 连接的 X 服务器属于 Wayland 会话 (XWayland)：在这里截图只会是黑色的。\n请不要设置 QUENVALE_PLATFORM=x11，让 Quenvale 作为 Wayland 程序运行。" error
 if e2e_wait "$E2E_DEADLINE" eval "! kill -0 $E2E_APP_PID 2>/dev/null"; then
     wait "$E2E_APP_PID"
     e2e_check "in a Wayland session the program ends with status 1 after the message" [ $? -eq 1 ]

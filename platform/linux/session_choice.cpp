@@ -1,0 +1,51 @@
+// The session choice of session_choice.h.
+#include "platform/linux/session_choice.h"
+
+#include <cstdlib>
+
+namespace platform::session {
+
+namespace {
+
+std::string_view value(const EnvironmentReader& read, const char* name) {
+    const char* v = read(name);
+    return v ? std::string_view(v) : std::string_view();
+}
+
+} // namespace
+
+SessionKind chooseSession(const EnvironmentReader& read) {
+    const std::string_view forced = value(read, "QUENVALE_PLATFORM");
+    if (!forced.empty()) {
+        if (forced == "x11")
+            return SessionKind::X11;
+        if (forced == "wayland")
+            return SessionKind::Wayland;
+        return SessionKind::Invalid;
+    }
+    if (!value(read, "WAYLAND_DISPLAY").empty() || value(read, "XDG_SESSION_TYPE") == "wayland")
+        return SessionKind::Wayland;
+    if (!value(read, "DISPLAY").empty())
+        return SessionKind::X11;
+    return SessionKind::NoDisplay;
+}
+
+SessionKind chooseSessionFromEnvironment() {
+    return chooseSession([](const char* name) { return std::getenv(name); });
+}
+
+std::string_view sessionName(SessionKind kind) {
+    switch (kind) {
+    case SessionKind::X11:
+        return "x11";
+    case SessionKind::Wayland:
+        return "wayland";
+    case SessionKind::NoDisplay:
+        return "none";
+    case SessionKind::Invalid:
+        break;
+    }
+    return "invalid";
+}
+
+} // namespace platform::session

@@ -1,0 +1,35 @@
+// What the Qt backend needs of the window system beyond Qt, chosen once at start-up with the
+// session: the window manager's frame, hiding a window until it is really off the screen,
+// and reading in what the display server has already sent. X11 asks the X server
+// (x11_window_qt.cpp); a Wayland compositor is asked through Qt's own Wayland connection
+// (wayland_window_qt.cpp).
+#pragma once
+
+#include <QMargins>
+
+#include <chrono>
+#include <optional>
+
+class QWidget;
+
+namespace platform::qt {
+
+struct NativeWindow {
+    // The frame the window manager will put around the window (not yet shown), awaited at
+    // most `patience`; nullopt when a manager runs but did not say.
+    std::optional<QMargins> (*frameBeforeMapping)(unsigned long window,
+                                                  std::chrono::milliseconds patience) = nullptr;
+    // The frame as the manager tells it now; nullopt when it does not.
+    std::optional<QMargins> (*frameExtents)(unsigned long window) = nullptr;
+    // Hides the window and returns once it is off the screen, so that a grab made then does
+    // not show it, at most `patience` later.
+    void (*hideUntilOffScreen)(QWidget* window, std::chrono::milliseconds patience) = nullptr;
+    // Every event the display server sent before this call has arrived.
+    void (*roundTrip)() = nullptr;
+};
+
+void useNativeWindow(const NativeWindow* nativeWindow);
+// The installed table; before any is installed, one that does nothing but hide.
+const NativeWindow& nativeWindow();
+
+} // namespace platform::qt
