@@ -53,7 +53,9 @@ QV_SWAY_WATCHDOG=
 QV_SWAY_ENV=()
 QV_SWAY_POINTER_FD=
 QV_SWAY_POINTER_COMMANDS=0
-QV_SWAY_DEADLINE_S=${QV_SWAY_DEADLINE_S:-20}
+# Seconds each step of the start may take (sockets, outputs, pictures, pointer): on a
+# machine running many tests at once, sway and swaybg need far more than usual.
+QV_SWAY_DEADLINE_S=${QV_SWAY_DEADLINE_S:-60}
 readonly QV_SWAY_MARKER=40
 readonly QV_SWAY_CORNER_COLOURS=(FF0000 00FF00 FFFF00 FF00FF)
 
