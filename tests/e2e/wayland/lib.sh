@@ -13,6 +13,7 @@ source "$QV_SWAY"
 
 # The session ends with the test, pass or fail: its clients first, then sway.
 E2E_CLEANUPS+=("qv_sway_stop")
+E2E_MENU_LOOK=
 
 # e2e_session OPTIONS...: the private sway (qv_sway_start's options) with the virtual
 # pointer, and the program's places: a home and an output folder the session's user owns,
@@ -66,9 +67,16 @@ e2e_wait_window() {
 
 e2e_window_gone() { [ -z "$(e2e_find_window "$1")" ]; }
 
-# e2e_rect ID: "X Y W H" of the window's content in layout coordinates.
+# e2e_rect ID: "X Y W H" of the window's content in layout coordinates. The main window
+# is found anew when its id is gone: on Wayland a hidden window that is shown again (the
+# capture does that) is a new window for the compositor.
 e2e_rect() {
-    qv_sway_run swaymsg -r -t get_tree 2>/dev/null | jq -r --argjson id "$1" '
+    local id=$1
+    if [ "$id" = "$E2E_WIN" ] && [ -z "$(e2e_windows '^Quenvale - ' | awk -v id="$id" '$1 == id')" ]; then
+        id=$(e2e_find_window '^Quenvale - ')
+        [ -n "$id" ] || return 1
+    fi
+    qv_sway_run swaymsg -r -t get_tree 2>/dev/null | jq -r --argjson id "$id" '
         .. | objects | select(.id? == $id)
         | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
 }
@@ -142,6 +150,8 @@ e2e_wait_main_window() {
 # e2e_close_app: closes the main window as its close button does (sway asks the window to
 # close) and waits for the program to end; E2E_APP_STATUS holds its exit status.
 e2e_close_app() {
+    E2E_WIN=$(e2e_find_window '^Quenvale - ')
+    [ -n "$E2E_WIN" ] || return 1
     qv_sway_run swaymsg "[con_id=$E2E_WIN] kill" >/dev/null 2>&1
     if e2e_wait "$E2E_DEADLINE" eval "! kill -0 $E2E_APP_PID 2>/dev/null"; then
         wait "$E2E_APP_PID"
