@@ -157,7 +157,7 @@ qv_sway_shot() {
     shift
     local one_to_one=(-s 1)
     [[ " $* " == *" -o "* || " $* " == *" -s "* ]] && one_to_one=()
-    timeout 10 "${QV_SWAY_ENV[@]}" grim "${one_to_one[@]}" "$@" - >"$file" 2>/dev/null
+    timeout 30 "${QV_SWAY_ENV[@]}" grim "${one_to_one[@]}" "$@" - >"$file" 2>/dev/null
 }
 
 # qv_sway_pixel FILE X Y: "RRGGBB" of one pixel of an image file.

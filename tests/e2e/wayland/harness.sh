@@ -61,11 +61,11 @@ done
 
 # The whole layout at one pixel per layout pixel: every output at its place.
 IFS=, read -r bx by bw bh <<<"$QV_SWAY_BOX"
-qv_sway_shot "$E2E_DIR/all.png"
+qv_sway_shot "$E2E_DIR/all.ppm" -t ppm
 e2e_check "grim of the whole layout is ${bw}x$bh" \
-    [ "$(identify -format '%w %h' "$E2E_DIR/all.png")" = "$bw $bh" ]
+    [ "$(identify -format '%w %h' "$E2E_DIR/all.ppm")" = "$bw $bh" ]
 e2e_check "the whole layout shows every output's picture at its place" \
-    qv_sway_layout_in "$E2E_DIR/all.png"
+    qv_sway_layout_in "$E2E_DIR/all.ppm"
 e2e_check "a single layout pixel (first output's top-left marker)" [ "$(e2e_screen_pixel 5 5)" = FF0000 ]
 
 # --- a Qt client: clicks, keys, its menu and its message box
