@@ -1,7 +1,7 @@
 // The Linux program: a Qt application that runs the viewer on X11 or on a wlroots Wayland
 // compositor, with the capture and the hotkey of that session. `--capture` hands a capture to
 // an instance that runs already, and starts the program normally when none does.
-#include "app/capture_argument.h"
+#include "app/command_line.h"
 #include "platform/linux/session_choice.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/session_qt.h"
@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdio>
 
 namespace {
 
@@ -23,14 +25,27 @@ template <class Session> int run(QApplication& application) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (app::captureRequested(argc, argv) && platform::qt::sendCaptureRequest())
+    // The program's own options only (app/command_line.cpp); Qt gets no arguments, so what
+    // it would otherwise take (-display, -platform, ...) is refused like any other word.
+    const CommandLine line = parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help'.\n", line.error.c_str());
+        return 2;
+    }
+    if (line.showHelp || line.showVersion) {
+        std::fputs(line.showHelp ? helpText().c_str() : versionText().c_str(), stdout);
+        return 0;
+    }
+    int qtArgc = 1;
+
+    if (line.capture && platform::qt::sendCaptureRequest())
         return 0;
     const auto kind = platform::session::chooseSessionFromEnvironment();
     platform::qt::prepareProcess(kind);
     if (const int code = platform::qt::reportUnusableSession(kind))
         return code;
 
-    QApplication application(argc, argv);
+    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("quenvale"));
     QApplication::setDesktopFileName(QStringLiteral("quenvale"));
     QApplication::setWindowIcon(

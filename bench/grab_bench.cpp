@@ -5,9 +5,7 @@
 #include "capture/bitmap_info.h"
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
-#include "platform/linux/capture_provider.h"
 #include "platform/screen.h"
-#include "platform/x11/screen_x11.h"
 
 #include "bare_shm.h"
 
@@ -43,7 +41,6 @@ using bench::BareShm;
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::session::installCapture(platform::x11::captureProvider());
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     enumerateMonitors(nullptr);
     const int32_t width = desktopExtent.width(), height = desktopExtent.height();

@@ -11,6 +11,8 @@
 // shows that colour there. The rest of the desktop keeps one other colour, so a window that
 // is mapped again but not yet painted (which shows what lies under it) is never mistaken
 // for the new picture.
+#include "platform/x11/xcb_reply.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -33,10 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Owned = std::unique_ptr<T, FreeDeleter>;
+using platform::x11::Owned;
 
 class Connection {
 public:

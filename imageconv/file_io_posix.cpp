@@ -2,6 +2,8 @@
 // temporary file in the same folder, renamed over the target once complete.
 #include "imageconv/file_io.h"
 #include "imageconv/temporary_name.h"
+#include "posix/file_descriptor.h"
+#include "posix/write_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,27 +15,7 @@
 namespace imageconv {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now; a write error that the system delayed can only show here.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using posix::FileDescriptor;
 
 // Removes the temporary file on every path except the one that renamed it into place.
 class TemporaryFile {
@@ -132,16 +114,9 @@ bool writeFileReplacing(const std::string& path, std::span<const uint8_t> bytes,
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         (void)::fchmod(fd, existing.st_mode & 0777);
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = describe("write", temporaryPath, n < 0 ? errno : EIO);
-            return false;
-        }
-        done += size_t(n);
+    if (const int e = posix::writeAll(fd, bytes); e != 0) {
+        error = describe("write", temporaryPath, e);
+        return false;
     }
     if (!file.close()) {
         error = describe("close", temporaryPath, errno);

@@ -22,12 +22,7 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        // The top bit marks events another client sent; a hotkey comes from the server.
-        if (event->response_type != XCB_KEY_PRESS)
-            return false;
-        const int32_t id =
-            x11::hotkeyOfKeyPress(*reinterpret_cast<const xcb_key_press_event_t*>(event));
+        const int32_t id = x11::hotkeyOfEvent(message);
         if (id == 0)
             return false;
         common::onHotkeyPressed(id);

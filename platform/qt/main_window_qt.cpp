@@ -62,10 +62,10 @@ QString text(std::string_view utf8) {
 
 // The client area that puts the frame's corner at `outerTopLeft` and gives the window the
 // description's outer size inside `frame`. Qt places the client area, not the frame, on X.
-QRect clientFor(QPoint outerTopLeft, const Size& outer, const QMargins& frame) {
-    return {outerTopLeft + QPoint(frame.left(), frame.top()),
-            QSize(std::max(outer.width - frame.left() - frame.right(), 0),
-                  std::max(outer.height - frame.top() - frame.bottom(), 0))};
+QRect clientFor(QPoint outerTopLeft, const Size& outer, const x11::FrameExtents& frame) {
+    return {outerTopLeft + QPoint(frame.left, frame.top),
+            QSize(std::max(outer.width - frame.left - frame.right, 0),
+                  std::max(outer.height - frame.top - frame.bottom, 0))};
 }
 
 void buildControls(const WindowDescription& d, MainWidgets& w) {
@@ -162,10 +162,11 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     // The outer size includes the manager's frame, which X tells only on request: asked for
     // now (a Wayland compositor does not tell it: no frame is counted there), with the native
     // window made but not yet shown.
-    const std::optional<QMargins> frame =
+    const std::optional<x11::FrameExtents> frame =
         qt::nativeWindow().frameBeforeMapping(window->winId(), qt::kFramePatience);
     s.frameKnown = frame.has_value();
-    window->setGeometry(qt::clientFor(s.outerTopLeft, s.outerSize, frame.value_or(QMargins())));
+    window->setGeometry(
+        qt::clientFor(s.outerTopLeft, s.outerSize, frame.value_or(x11::FrameExtents{})));
 }
 
 void setWindowTitle(std::string_view utf8) {
@@ -190,7 +191,7 @@ void showMainWindow() {
     // window is managed: the client size is fitted to it then, once.
     qt::nativeWindow().roundTrip();
     const auto deadline = std::chrono::steady_clock::now() + qt::kFramePatience;
-    std::optional<QMargins> frame;
+    std::optional<x11::FrameExtents> frame;
     while (!(frame = qt::nativeWindow().frameExtents(window->winId())) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -8,8 +8,10 @@ namespace platform::qt {
 namespace {
 
 const NativeWindow kPlain{
-    [](unsigned long, std::chrono::milliseconds) -> std::optional<QMargins> { return QMargins(); },
-    [](unsigned long) -> std::optional<QMargins> { return std::nullopt; },
+    [](unsigned long, std::chrono::milliseconds) -> std::optional<FrameExtents> {
+        return FrameExtents{};
+    },
+    [](unsigned long) -> std::optional<FrameExtents> { return std::nullopt; },
     [](QWidget* window, std::chrono::milliseconds) { window->hide(); },
     [] {},
 };

@@ -12,13 +12,10 @@
 #include "platform/qt/x11_window_qt.h"
 #include "platform/wayland/screen_wayland.h"
 #include "platform/x11/screen_x11.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/session_x11.h"
 
 #include <QMessageBox>
 #include <QtGui/qguiapplication_platform.h>
-
-#include <X11/Xlib.h>
-#include <xcb/xcb.h>
 
 #include <malloc.h>
 
@@ -85,34 +82,6 @@ void showErrorBox(const char* text) {
 const session::HotkeyProvider kNoGlobalShortcuts{
     "none", [](int32_t, uint32_t, uint32_t) { return false; }, [](int32_t) { return false; }};
 
-// Qt draws only on true-colour visuals: on a colour-mapped root its windows stay black.
-bool trueColourRoot(xcb_connection_t* connection, int screenNumber) {
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (; it.rem > 0 && screenNumber > 0; --screenNumber)
-        xcb_screen_next(&it);
-    if (it.rem == 0)
-        return false;
-    const xcb_screen_t* screen = it.data;
-    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d))
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual)
-                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                       v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-    return false;
-}
-
-// The X server of an X11 session answers as itself; the one a Wayland compositor runs for
-// older programs carries the XWAYLAND extension, or the session says what it is.
-bool xwayland(xcb_connection_t* connection) {
-    const char name[] = "XWAYLAND";
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    return present || (session && std::string_view(session) == "wayland");
-}
-
 } // namespace
 
 void prepareProcess(session::SessionKind kind) {
@@ -161,10 +130,7 @@ int reportUnusableSession(session::SessionKind kind) {
 }
 
 bool x11Reachable() {
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool reachable = !xcb_connection_has_error(probe);
-    xcb_disconnect(probe);
-    return reachable;
+    return x11::serverReachable();
 }
 
 X11Session::X11Session(QApplication& application) {
@@ -173,18 +139,17 @@ X11Session::X11Session(QApplication& application) {
         std::fputs(kNoDisplayStderr, stderr);
         return;
     }
-    if (xwayland(x11->connection())) {
+    if (x11::isXwayland(x11->connection())) {
         std::fputs(kXWaylandStderr, stderr);
         showErrorBox(kXWaylandText);
         return;
     }
-    ::Display* display = x11->display();
-    const int screenNumber = display ? DefaultScreen(display) : 0;
-    if (!trueColourRoot(x11->connection(), screenNumber)) {
+    const int screenNumber = x11::defaultScreenNumber(x11->display());
+    if (!x11::trueColourRoot(x11->connection(), screenNumber)) {
         std::fputs(kNoTrueColourStderr, stderr);
         return;
     }
-    x11::useConnection(x11->connection(), screenNumber);
+    x11::shareConnection(x11->connection(), screenNumber);
     session::installCapture(x11::captureProvider());
     session::installHotkeys(x11HotkeyProvider());
     useNativeWindow(x11window::nativeWindow());
@@ -199,7 +164,7 @@ X11Session::~X11Session() {
     session::installCapture(nullptr);
     useNativeWindow(nullptr);
     if (usable_)
-        x11::useConnection(nullptr);
+        x11::stopSharingConnection();
 }
 
 WaylandSession::WaylandSession(QApplication&) {

@@ -1,8 +1,11 @@
-// Opening a web address and the save dialog 通用对话框1 of platform/shell.h on Qt.
+// platform/shell.h on the Linux program: opening a web address and the save dialog 通用对话框1
+// with Qt; the temporary folder and whole-file writes are the shared POSIX ones (posix/).
 #include "platform/shell.h"
 
 #include "platform/qt/file_filter.h"
 #include "platform/qt/widgets_qt.h"
+#include "posix/private_folder.h"
+#include "posix/write_file.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -41,6 +44,14 @@ private:
 };
 
 } // namespace
+
+std::string temporaryFolder() {
+    return posix::privateTemporaryFolder();
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return posix::writeWholeFile(path, bytes);
+}
 
 void openWebAddress(std::string_view url) {
     // The desktop's way of opening an address (xdg-open, else $BROWSER); a failure is not

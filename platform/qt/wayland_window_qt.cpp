@@ -84,8 +84,8 @@ void hideUntilOffScreen(QWidget* window, milliseconds patience) {
 
 const NativeWindow* nativeWindow() {
     static const NativeWindow table{
-        [](unsigned long, milliseconds) -> std::optional<QMargins> { return QMargins(); },
-        [](unsigned long) -> std::optional<QMargins> { return QMargins(); },
+        [](unsigned long, milliseconds) -> std::optional<FrameExtents> { return FrameExtents{}; },
+        [](unsigned long) -> std::optional<FrameExtents> { return FrameExtents{}; },
         hideUntilOffScreen,
         // Qt's own thread reads the compositor's events as they come.
         [] {},

@@ -6,11 +6,11 @@
 
 #include "platform/hotkey.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,11 +18,6 @@
 namespace platform::x11 {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Owned = std::unique_ptr<T, FreeDeleter>;
 
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
@@ -71,21 +66,21 @@ struct ModifierLayout {
 
 ModifierLayout readModifierLayout(xcb_connection_t* c, xcb_key_symbols_t* symbols) {
     ModifierLayout layout;
-    Owned<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    const auto mapping =
+        waitForReply(c, xcb_get_modifier_mapping(c), xcb_get_modifier_mapping_reply);
     if (!mapping)
         return layout;
-    if (const uint16_t alt = modifierOfKeysym(symbols, *mapping, XK_Alt_L) |
-                             modifierOfKeysym(symbols, *mapping, XK_Alt_R))
+    if (const uint16_t alt = modifierOfKeysym(symbols, *mapping.get(), XK_Alt_L) |
+                             modifierOfKeysym(symbols, *mapping.get(), XK_Alt_R))
         layout.alt = alt;
-    if (const uint16_t super = modifierOfKeysym(symbols, *mapping, XK_Super_L) |
-                               modifierOfKeysym(symbols, *mapping, XK_Super_R))
+    if (const uint16_t super = modifierOfKeysym(symbols, *mapping.get(), XK_Super_L) |
+                               modifierOfKeysym(symbols, *mapping.get(), XK_Super_R))
         layout.super = super;
     // CapsLock is always Lock; NumLock and ScrollLock sit on whichever ModN the keymap
     // gives them (usually Mod2 and none).
-    layout.locks =
-        static_cast<uint16_t>(XCB_MOD_MASK_LOCK | modifierOfKeysym(symbols, *mapping, XK_Num_Lock) |
-                              modifierOfKeysym(symbols, *mapping, XK_Scroll_Lock));
+    layout.locks = static_cast<uint16_t>(XCB_MOD_MASK_LOCK |
+                                         modifierOfKeysym(symbols, *mapping.get(), XK_Num_Lock) |
+                                         modifierOfKeysym(symbols, *mapping.get(), XK_Scroll_Lock));
     return layout;
 }
 
@@ -192,11 +187,13 @@ bool grabHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
             cookies.push_back(xcb_grab_key_checked(c, 0, r.root,
                                                    static_cast<uint16_t>(r.modifiers | variant),
                                                    code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    bool taken = false;
+    // BadAccess: another client holds this variant. Any other error (a keycode the server
+    // refuses) fails the registration as well.
+    bool failed = false;
     for (const xcb_void_cookie_t& cookie : cookies)
-        if (Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)})
-            taken = true; // BadAccess: another client holds this variant
-    if (taken) {
+        if (requestError(c, cookie) != 0)
+            failed = true;
+    if (failed) {
         // Ungrabbing releases only our own grabs, so the variants another client holds
         // stay its own.
         ungrab(r);
@@ -214,6 +211,14 @@ bool ungrabHotkey(int32_t id) {
     ungrab(it->second);
     all.erase(it);
     return true;
+}
+
+int32_t hotkeyOfEvent(const void* xcbEvent) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    // The top bit marks events another client sent; a hotkey comes from the server.
+    if (!event || event->response_type != XCB_KEY_PRESS)
+        return 0;
+    return hotkeyOfKeyPress(*reinterpret_cast<const xcb_key_press_event_t*>(event));
 }
 
 int32_t hotkeyOfKeyPress(const xcb_key_press_event_t& press) {

@@ -4,9 +4,10 @@
 // same combination is reported as "taken", as RegisterHotKey does on Windows.
 #pragma once
 
-#include <xcb/xcb.h>
-
 #include <cstdint>
+
+// As xcb declares it; only the hotkey tests need its members (<xcb/xcb.h>).
+struct xcb_key_press_event_t;
 
 namespace platform::x11 {
 
@@ -30,5 +31,10 @@ bool ungrabHotkey(int32_t id);
 // whichever of our windows it was reported to (an open pop-up menu holds the keyboard, and
 // then the press reaches it instead of the root); 0 for any other key press.
 int32_t hotkeyOfKeyPress(const xcb_key_press_event_t& press);
+
+// The same for any event as xcb delivers it (an xcb_generic_event_t, as a toolkit's native
+// event filter hands it on): the identifier for a key press from the server of a grabbed
+// combination, else 0.
+int32_t hotkeyOfEvent(const void* xcbEvent);
 
 } // namespace platform::x11

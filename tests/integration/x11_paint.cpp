@@ -1,6 +1,8 @@
 // Painting the capture tests' scenes with real X windows.
 #include "tests/integration/x11_paint.h"
 
+#include "platform/x11/xcb_reply.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -8,10 +10,7 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Owned = std::unique_ptr<T, FreeDeleter>;
+using platform::x11::Owned;
 
 xcb_visualid_t argbVisual(const xcb_screen_t* screen) {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d))

@@ -73,7 +73,16 @@ else
     fail "after --capture the canvas shows $(pixel $px $py), not the blue desktop"
 fi
 kill -0 "$app_pid" 2>/dev/null && pass "one program still runs" || fail "the program ended"
-pgrep -u "$(id -u)" -x quenvale | grep -vx "$app_pid" >/dev/null && fail "a second program stayed" || true
+# Other sessions of the same user may run programs of their own: only this session's count.
+ours_besides() {
+    local p
+    for p in $(pgrep -u "$(id -u)" -x quenvale); do
+        [ "$p" != "$1" ] && tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null |
+            grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && return 0
+    done
+    return 1
+}
+ours_besides "$app_pid" && fail "a second program stayed" || true
 
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null

@@ -4,6 +4,7 @@
 #include "platform/hotkey.h"
 #include "platform/x11/hotkey_x11.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
@@ -25,10 +26,6 @@ namespace {
 constexpr uint32_t kCtrlAlt = platform::kModControl | platform::kModAlt;
 constexpr uint32_t kJ = 74, kL = 76;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // Another client of the same server, as a desktop's shortcut service or a test driver.
 class OtherClient {
 public:
@@ -46,14 +43,13 @@ public:
     bool ok() const { return !xcb_connection_has_error(c_); }
 
     xcb_keycode_t keycode(xcb_keysym_t sym) {
-        std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(
-            xcb_key_symbols_get_keycode(symbols_, sym));
+        x11::Owned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, sym));
         return codes ? codes.get()[0] : 0;
     }
 
     // Grabs Ctrl+Alt(Mod1)+`extra` + the key; false when another client holds it.
     bool grab(xcb_keysym_t sym, uint16_t extra = 0) {
-        std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(xcb_request_check(
+        x11::Owned<xcb_generic_error_t> error(xcb_request_check(
             c_, xcb_grab_key_checked(c_, 0, root_,
                                      uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | extra),
                                      keycode(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
@@ -83,7 +79,7 @@ std::optional<xcb_key_press_event_t> nextKeyPress() {
     xcb_connection_t* c = x11::display().connection;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::unique_ptr<xcb_generic_event_t, FreeDeleter> event(xcb_poll_for_event(c));
+        x11::Owned<xcb_generic_event_t> event(xcb_poll_for_event(c));
         if (!event) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;

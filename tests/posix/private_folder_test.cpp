@@ -1,7 +1,8 @@
 // The temporary folder must be private to the user (the intermediate file has a fixed name
 // that another user could otherwise prepare as a symbolic link), and whole-file writes must
 // never follow a symbolic link.
-#include "platform/shell.h"
+#include "posix/private_folder.h"
+#include "posix/write_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,7 +66,7 @@ TEST_F(TemporaryFolder, UsesAPrivateRuntimeFolder) {
     fs::create_directory(path("runtime"));
     chmod(path("runtime").c_str(), 0700);
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", path("runtime"));
-    EXPECT_EQ(platform::temporaryFolder(), path("runtime") + "/");
+    EXPECT_EQ(posix::privateTemporaryFolder(), path("runtime") + "/");
 }
 
 TEST_F(TemporaryFolder, PassesOverRuntimeFoldersOthersCouldUse) {
@@ -78,7 +80,7 @@ TEST_F(TemporaryFolder, PassesOverRuntimeFoldersOthersCouldUse) {
     for (const std::string& runtime :
          {path("open"), path("link"), path("missing"), std::string("relative/dir")}) {
         ScopedEnvironment env("XDG_RUNTIME_DIR", runtime);
-        EXPECT_EQ(platform::temporaryFolder(), path("cache") + "/quenvale/") << runtime;
+        EXPECT_EQ(posix::privateTemporaryFolder(), path("cache") + "/quenvale/") << runtime;
     }
     EXPECT_EQ(mode(path("cache/quenvale")), 0700u);
 }
@@ -89,10 +91,10 @@ TEST_F(TemporaryFolder, MakesItsCacheFolderPrivate) {
     ScopedEnvironment home("HOME", path("home"));
     fs::create_directory(path("home"));
     // ~/.cache is missing: it is made; an existing quenvale folder open to others is closed.
-    EXPECT_EQ(platform::temporaryFolder(), path("home") + "/.cache/quenvale/");
+    EXPECT_EQ(posix::privateTemporaryFolder(), path("home") + "/.cache/quenvale/");
     EXPECT_EQ(mode(path("home/.cache/quenvale")), 0700u);
     chmod(path("home/.cache/quenvale").c_str(), 0777);
-    EXPECT_EQ(platform::temporaryFolder(), path("home") + "/.cache/quenvale/");
+    EXPECT_EQ(posix::privateTemporaryFolder(), path("home") + "/.cache/quenvale/");
     EXPECT_EQ(mode(path("home/.cache/quenvale")), 0700u);
 }
 
@@ -102,25 +104,25 @@ TEST_F(TemporaryFolder, RefusesACacheFolderThatIsALink) {
     fs::create_directory(path("cache"));
     fs::create_directory(path("elsewhere"));
     fs::create_directory_symlink(path("elsewhere"), path("cache/quenvale"));
-    EXPECT_EQ(platform::temporaryFolder(), "");
+    EXPECT_EQ(posix::privateTemporaryFolder(), "");
 }
 
 TEST_F(TemporaryFolder, WritesWholeFilesAndNeverThroughALink) {
     const std::string file = path("file.bmp");
-    ASSERT_TRUE(platform::writeWholeFile(file, {1, 2, 3, 4, 5}));
+    ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{1, 2, 3, 4, 5}));
     // A shorter write truncates: nothing of the old content stays behind.
-    ASSERT_TRUE(platform::writeWholeFile(file, {9}));
+    ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{9}));
     EXPECT_EQ(fs::file_size(file), 1u);
 
     std::ofstream(path("victim")) << "keep";
     fs::create_symlink(path("victim"), path("trap.bmp"));
-    EXPECT_FALSE(platform::writeWholeFile(path("trap.bmp"), {1, 2, 3}));
+    EXPECT_FALSE(posix::writeWholeFile(path("trap.bmp"), std::vector<uint8_t>{1, 2, 3}));
     std::ifstream victim(path("victim"));
     std::string content;
     victim >> content;
     EXPECT_EQ(content, "keep");
 
-    EXPECT_FALSE(platform::writeWholeFile(path("missing/file.bmp"), {1}));
+    EXPECT_FALSE(posix::writeWholeFile(path("missing/file.bmp"), std::vector<uint8_t>{1}));
 }
 
 } // namespace

@@ -1,41 +1,15 @@
-// The temporary folder and whole-file writes of platform/shell.h on POSIX. The intermediate
-// file of every save has a fixed name, so its folder must be one no other user can place
-// anything in: a shared /tmp would let another user put a symbolic link there first and
-// have the program overwrite a file of its choosing.
-#include "platform/shell.h"
+// Finding or making the user's private folder for temporary files.
+#include "posix/private_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace posix {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now; false when the data could not be written out.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string withSeparator(std::string folder) {
     if (folder.empty() || folder.back() != '/')
@@ -82,7 +56,7 @@ bool ensurePrivateFolder(const std::string& path) {
 
 } // namespace
 
-std::string temporaryFolder() {
+std::string privateTemporaryFolder() {
     // The session's runtime folder, when it is what the base directory rules promise.
     const std::string runtime = environmentPath("XDG_RUNTIME_DIR");
     if (!runtime.empty() && isPrivateFolder(runtime))
@@ -105,25 +79,4 @@ std::string temporaryFolder() {
     return withSeparator(folder);
 }
 
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // O_NOFOLLOW: a symbolic link in the file's place is refused, never written through.
-    FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0)
-        return false;
-    const uint8_t* next = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file.get(), next, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        next += written;
-        left -= static_cast<size_t>(written);
-    }
-    return file.close();
-}
-
-} // namespace platform
+} // namespace posix
