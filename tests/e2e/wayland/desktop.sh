@@ -13,16 +13,7 @@ e2e_start_app
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
 e2e_wait_main_window
 
-# A grab shows the program's own window where it lies: it is moved onto output 1, clear of
-# the points each picture is checked at (every output's corner markers and middle).
-qv_sway_run swaymsg "[con_id=$E2E_WIN] move absolute position 100 200" >/dev/null
-e2e_window_clear() {
-    local x y w h
-    read -r x y w h <<<"$(e2e_rect "$E2E_WIN")"
-    [ "$x" = 100 ] && [ "$y" = 200 ] && ((x + w < 960 && y + h < 1040))
-}
-e2e_check "the window lies on output 1, left of its middle" \
-    e2e_wait "$E2E_DEADLINE" e2e_window_clear
+e2e_window_out_of_pictures
 
 # e2e_save_png NAME: saves the canvas picture as out/NAME.png.
 e2e_save_png() {

@@ -12,6 +12,7 @@ IFS=, read -r _ _ desktop_w desktop_h <<<"$QV_SWAY_BOX"
 e2e_start_app
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
 e2e_wait_main_window
+e2e_window_out_of_pictures
 e2e_menu 手动刷新
 e2e_park_pointer
 e2e_expect_pixel "the canvas shows the desktop" 100 100 $BLUE

@@ -147,6 +147,20 @@ e2e_wait_main_window() {
     E2E_WIN=$E2E_FOUND
 }
 
+# e2e_window_out_of_pictures: a grab shows the program's own window where it lies, so it is
+# moved onto output 1 (1920 x 1080 at 0,0), clear of the points the grabbed pictures are
+# checked at (every output's corner markers and middle).
+e2e_window_clear() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_rect "$E2E_WIN")"
+    [ "$x" = 100 ] && [ "$y" = 200 ] && ((x + w < 960 && y + h < 1040))
+}
+e2e_window_out_of_pictures() {
+    qv_sway_run swaymsg "[con_id=$E2E_WIN] move absolute position 100 200" >/dev/null
+    e2e_check "the window lies on output 1, left of its middle" \
+        e2e_wait "$E2E_DEADLINE" e2e_window_clear
+}
+
 # e2e_close_app: closes the main window as its close button does (sway asks the window to
 # close) and waits for the program to end; E2E_APP_STATUS holds its exit status.
 e2e_close_app() {
