@@ -2,7 +2,8 @@
 # Whole-desktop grab on a private headless sway (two outputs, 3200 x 1080, pixman renderer):
 #   - in process, N grabs on one connection each: the program's capture (grab_once ROUNDS:
 #     screen copy, conversion into the block, the BMP) against the floor (screencopy_floor:
-#     screen copy into wl_shm, nothing else), and ours / floor of the medians; the floor's
+#     screen copy into wl_shm buffers kept between grabs, nothing else), and ours / floor of
+#     the medians; the same floor with a fresh buffer for every copy; the floor's
 #     time split into asking for the buffer and waiting for "ready" (the compositor's next
 #     frame);
 #   - the compositor's CPU time per grab (sway renders each output with pixman for a copy),
@@ -47,15 +48,20 @@ s0=$(sway_cpu_us)
 s1=$(sway_cpu_us)
 "$floor_bin" "$runs" >"$XDG_RUNTIME_DIR/floor"
 s2=$(sway_cpu_us)
+"$floor_bin" "$runs" fresh >"$XDG_RUNTIME_DIR/fresh"
+s3=$(sway_cpu_us)
 ours=$(cut -d" " -f2 "$XDG_RUNTIME_DIR/ours" | stats "  ours (grab_once: capture + conversion)")
 floor=$(cut -d" " -f2 "$XDG_RUNTIME_DIR/floor" | stats "  floor (screencopy_floor)")
 cut -d" " -f3 "$XDG_RUNTIME_DIR/floor" | stats "    floor: asking for the buffers" >/dev/null
 cut -d" " -f4 "$XDG_RUNTIME_DIR/floor" | stats "    floor: waiting for ready (frames)" >/dev/null
 awk -v o="$ours" -v f="$floor" "BEGIN { printf \"  ours / floor: %.2f\n\", o / f }"
+cut -d" " -f2 "$XDG_RUNTIME_DIR/fresh" | stats "  floor, a fresh buffer per copy" >/dev/null
 cut -d" " -f3 "$XDG_RUNTIME_DIR/ours" | stats "  ours: CPU time of the grabbing process" >/dev/null
 cut -d" " -f5 "$XDG_RUNTIME_DIR/floor" | stats "  floor: CPU time of the grabbing process" >/dev/null
-awk -v a=$((s1 - s0)) -v b=$((s2 - s1)) -v n="$runs" "BEGIN {
-    printf \"  sway CPU time per grab: ours %.2f ms, floor %.2f ms (mean)\n\", a / n / 1000, b / n / 1000 }"
+cut -d" " -f5 "$XDG_RUNTIME_DIR/fresh" | stats "  fresh floor: CPU time of the grabbing process" >/dev/null
+awk -v a=$((s1 - s0)) -v b=$((s2 - s1)) -v c=$((s3 - s2)) -v n="$runs" "BEGIN {
+    printf \"  sway CPU time per grab: ours %.2f ms, floor %.2f ms, fresh floor %.2f ms (mean)\n\",
+           a / n / 1000, b / n / 1000, c / n / 1000 }"
 echo "the floor waiting for ready at each refresh rate:"
 for hz in 30 60 120; do
     swaymsg output HEADLESS-1 mode 1920x1080@${hz}Hz >/dev/null

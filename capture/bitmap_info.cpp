@@ -238,6 +238,16 @@ int32_t pixelWidth(BlockBytes block) {
     return static_cast<int32_t>(readLE32(&block[4]));
 }
 
+std::optional<PixelArea> writablePixelArea(BlockBytes block) {
+    const PixelArea area{pixelWidth(block), pixelHeight(block), pixelStride(block),
+                         pixelOffset(block)};
+    if (area.width <= 0 || area.height <= 0 || area.stride <= 0 ||
+        block.size() < size_t(area.offset) + size_t(area.stride) * size_t(area.height) ||
+        !isSupportedBitCount(infoBitCount(block)))
+        return std::nullopt;
+    return area;
+}
+
 int32_t pixelStride(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -70,6 +71,14 @@ int32_t pixelHeight(BlockBytes block);
 int32_t pixelBytes(BlockBytes block);
 // biWidth, signed, from offset 4 (0 for an empty block).
 int32_t pixelWidth(BlockBytes block);
+
+// Where a screen copy writes into a block: its picture's size, row stride and the rows'
+// offset; nullopt when the header's depth is not one the program makes or the block cannot
+// hold the rows its header describes.
+struct PixelArea {
+    int32_t width, height, stride, offset;
+};
+std::optional<PixelArea> writablePixelArea(BlockBytes block);
 
 // Little-endian field access shared by every byte layout of the program.
 void putLE16(uint8_t* at, uint16_t value);

@@ -3,7 +3,7 @@
 #include "platform/wayland/screen_wayland.h"
 
 #include "capture/bitmap_info.h"
-#include "capture/pixel_pack.h"
+#include "platform/wayland/block_compose.h"
 #include "platform/wayland/output_geometry.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -35,6 +35,54 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kCopyPatience{3000};
 constexpr std::chrono::milliseconds kSetupPatience{3000};
 
+// A memfd-backed buffer of the compositor's size and format, mapped for reading. Each output
+// keeps its buffer from one grab to the next: a new one would be created, mapped and its
+// pages faulted in by the compositor and by us at every grab.
+struct ShmBuffer {
+    int fd = -1;
+    void* data = MAP_FAILED;
+    size_t size = 0;
+    wl_shm_pool* pool = nullptr;
+    wl_buffer* buffer = nullptr;
+
+    uint32_t format = 0;
+    int32_t width = 0, height = 0, stride = 0;
+
+    bool fits(uint32_t f, int32_t w, int32_t h, int32_t s) const {
+        return buffer && format == f && width == w && height == h && stride == s;
+    }
+
+    bool create(wl_shm* shm, uint32_t f, int32_t w, int32_t h, int32_t s) {
+        format = f;
+        width = w;
+        height = h;
+        stride = s;
+        size = size_t(stride) * size_t(height);
+        if (size == 0 || size > size_t(INT32_MAX))
+            return false;
+        fd = memfd_create("quenvale-screencopy", MFD_CLOEXEC);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)
+            return false;
+        data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED)
+            return false;
+        pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(size));
+        buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
+        return buffer != nullptr;
+    }
+
+    ~ShmBuffer() {
+        if (buffer)
+            wl_buffer_destroy(buffer);
+        if (pool)
+            wl_shm_pool_destroy(pool);
+        if (data != MAP_FAILED)
+            munmap(data, size);
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
 struct Output {
     uint32_t globalName = 0;
     wl_output* output = nullptr;
@@ -42,8 +90,10 @@ struct Output {
     OutputGeometry geometry;
     bool logicalKnown = false;
     int32_t geometryX = 0, geometryY = 0; // wl_output's own position, when xdg-output is absent
+    std::unique_ptr<ShmBuffer> buffer;    // the last grab's, for the next one of the same size
 
     ~Output() {
+        buffer.reset();
         if (xdgOutput)
             zxdg_output_v1_destroy(xdgOutput);
         if (output)
@@ -202,43 +252,8 @@ std::vector<ScreenRect> monitorRects() {
 
 // --- one screen copy of one output
 
-// A memfd-backed buffer of the compositor's size and format, mapped for reading.
-struct ShmBuffer {
-    int fd = -1;
-    void* data = MAP_FAILED;
-    size_t size = 0;
-    wl_shm_pool* pool = nullptr;
-    wl_buffer* buffer = nullptr;
-
-    bool create(wl_shm* shm, uint32_t format, int32_t width, int32_t height, int32_t stride) {
-        size = size_t(stride) * size_t(height);
-        if (size == 0 || size > size_t(INT32_MAX))
-            return false;
-        fd = memfd_create("quenvale-screencopy", MFD_CLOEXEC);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)
-            return false;
-        data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (data == MAP_FAILED)
-            return false;
-        pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(size));
-        buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
-        return buffer != nullptr;
-    }
-
-    ~ShmBuffer() {
-        if (buffer)
-            wl_buffer_destroy(buffer);
-        if (pool)
-            wl_shm_pool_destroy(pool);
-        if (data != MAP_FAILED)
-            munmap(data, size);
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 struct Shot {
-    const Output* output = nullptr;
+    Output* output = nullptr;
     zwlr_screencopy_frame_v1* frame = nullptr;
     uint32_t format = 0;
     int32_t width = 0, height = 0, stride = 0;
@@ -246,7 +261,6 @@ struct Shot {
     bool copying = false;
     bool yInverted = false;
     bool ready = false, failed = false;
-    ShmBuffer buffer;
 
     ~Shot() {
         if (frame)
@@ -304,9 +318,15 @@ bool copyOutputs(Connection& c, const std::vector<size_t>& wanted,
     for (auto& s : shots) {
         if (s->failed)
             return false;
-        if (!s->buffer.create(c.shm, s->format, s->width, s->height, s->stride))
-            return false;
-        zwlr_screencopy_frame_v1_copy(s->frame, s->buffer.buffer);
+        std::unique_ptr<ShmBuffer>& buffer = s->output->buffer;
+        if (!buffer || !buffer->fits(s->format, s->width, s->height, s->stride)) {
+            buffer = std::make_unique<ShmBuffer>();
+            if (!buffer->create(c.shm, s->format, s->width, s->height, s->stride)) {
+                buffer.reset();
+                return false;
+            }
+        }
+        zwlr_screencopy_frame_v1_copy(s->frame, buffer->buffer);
         s->copying = true;
     }
     auto allFinished = [&shots] {
@@ -334,20 +354,16 @@ int32_t displayBitCount() {
 }
 
 bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
-    const int32_t width = pixelWidth(block);
-    const int32_t height = pixelHeight(block);
-    const int32_t stride = pixelStride(block);
-    const int32_t offset = pixelOffset(block);
-    if (width <= 0 || height <= 0 || stride <= 0 ||
-        block.size() < size_t(offset) + size_t(stride) * size_t(height) ||
-        !isSupportedBitCount(infoBitCount(block)))
+    const std::optional<PixelArea> blockArea = writablePixelArea(block);
+    if (!blockArea)
         return false;
     Connection* c = connection().get();
     if (!c || !c->screencopy || !c->shm)
         return false;
 
     // Only the outputs that reach into the area are copied.
-    const int64_t right = int64_t(left) + width, bottom = int64_t(top) + height;
+    const int64_t right = int64_t(left) + blockArea->width;
+    const int64_t bottom = int64_t(top) + blockArea->height;
     std::vector<size_t> wanted;
     for (size_t i = 0; i < c->outputs.size(); ++i) {
         const ScreenRect r = monitorRect(c->outputs[i]->geometry);
@@ -358,23 +374,19 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     if (!copyOutputs(*c, wanted, shots))
         return false;
 
-    // Parts of the area that no output shows stay black.
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
-    const Picture picture{pixels.data(), width, height};
+    std::vector<PlacedBuffer> placed;
     for (const auto& s : shots) {
         const ScreenRect r = monitorRect(s->output->geometry);
-        const CopiedBuffer copied{static_cast<const uint8_t*>(s->buffer.data),
+        const CopiedBuffer copied{static_cast<const uint8_t*>(s->output->buffer->data),
                                   s->format,
                                   s->width,
                                   s->height,
                                   s->stride,
                                   s->yInverted,
                                   s->output->geometry.transform};
-        if (!drawUpright(copied, r.left - left, r.top - top, picture))
-            return false;
+        placed.push_back({copied, r.left - left, r.top - top});
     }
-    packTopDownPixels(pixels.data(), width, block);
-    return true;
+    return composeIntoBlock(placed, block);
 }
 
 } // namespace

@@ -28,15 +28,10 @@ int32_t displayBitCount() {
 }
 
 bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
-    const int32_t width = pixelWidth(block);
-    const int32_t height = pixelHeight(block);
-    const int32_t stride = pixelStride(block);
-    const int32_t offset = pixelOffset(block);
-    if (width <= 0 || height <= 0 || stride <= 0 ||
-        block.size() < size_t(offset) + size_t(stride) * size_t(height))
+    const std::optional<PixelArea> blockArea = writablePixelArea(block);
+    if (!blockArea)
         return false;
-    if (!isSupportedBitCount(infoBitCount(block)))
-        return false;
+    const auto [width, height, stride, offset] = *blockArea;
 
     const Display d = display();
     if (!d.connection)

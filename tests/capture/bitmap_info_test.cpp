@@ -154,6 +154,37 @@ TEST(BlockAccessors, AnswerZeroForNoBlock) {
     }
 }
 
+// What a screen copy may write into: the whole rows of a real block, nothing of a block whose
+// header promises more rows than it holds or a depth the program does not make.
+TEST(WritablePixelArea, OnlyForABlockThatHoldsItsRows) {
+    BitmapInfoBlock block;
+    ASSERT_TRUE(buildInfoBlock(5, 3, 24, block));
+    const std::optional<PixelArea> area = writablePixelArea(block);
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(area->width, 5);
+    EXPECT_EQ(area->height, 3);
+    EXPECT_EQ(area->stride, 16);
+    EXPECT_EQ(area->offset, 40);
+
+    struct Case {
+        const char* name;
+        void (*spoil)(BitmapInfoBlock& block);
+    };
+    const Case cases[] = {
+        {"one byte short", [](BitmapInfoBlock& b) { b.pop_back(); }},
+        {"no width", [](BitmapInfoBlock& b) { putLE32(&b[4], 0); }},
+        {"negative height", [](BitmapInfoBlock& b) { putLE32(&b[8], uint32_t(-3)); }},
+        {"12 bits per pixel", [](BitmapInfoBlock& b) { putLE16(&b[14], 12); }},
+        {"header only", [](BitmapInfoBlock& b) { b.resize(kInfoHeaderBytes); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapInfoBlock spoilt = block;
+        c.spoil(spoilt);
+        EXPECT_FALSE(writablePixelArea(spoilt).has_value());
+    }
+}
+
 TEST(DefaultColourTable, OneBitIsBlackAndWhite) {
     const auto t = defaultColourTable(1);
     ASSERT_EQ(t.size(), 8u);

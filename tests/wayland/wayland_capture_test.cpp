@@ -1,6 +1,7 @@
 // The wlroots capture provider on a real compositor (run by sway_session.sh): the monitor
 // table is sway's outputs in its order, and the desktop and monitor grabs show each output's
-// known colour at its place, upright, black where no output is.
+// known colour at its place, upright, black where no output is, and a later grab shows
+// what the outputs show then.
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
 #include "platform/linux/capture_provider.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -147,6 +149,40 @@ TEST_F(WaylandCapture, GrabsAtOtherDepthsConvert) {
     const uint32_t c = outputs[0].colour;
     const uint32_t word = (c >> 19 & 31) << 10 | (c >> 11 & 31) << 5 | (c >> 3 & 31);
     EXPECT_EQ(view16.pixel(outputs[0].w / 2, outputs[0].h / 2), word);
+}
+
+// Each output keeps its screen-copy buffer from one grab to the next: a later grab must show
+// what the output shows then, not what the buffer held before.
+TEST_F(WaylandCapture, LaterGrabsShowTheNewPicture) {
+    const std::vector<ExpectedOutput> outputs = expectedOutputs();
+    ASSERT_FALSE(outputs.empty());
+    const ExpectedOutput& first = outputs[0];
+    auto middleColour = [&first] {
+        const BmpImage bmp = grabDesktop();
+        const testbmp::BmpView view(bmp);
+        return view.hasHeaders() ? view.pixel(first.x + first.w / 2, first.y + first.h / 2)
+                                 : 0xFFFFFFFFu;
+    };
+    // The background is drawn by a client of sway's: the new colour comes a little later.
+    auto showsWithin = [&middleColour](uint32_t colour) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint32_t seen = middleColour();
+        while (seen != colour && std::chrono::steady_clock::now() < deadline)
+            seen = middleColour();
+        return seen;
+    };
+    auto setBackground = [](uint32_t colour) {
+        char command[96];
+        std::snprintf(command, sizeof command,
+                      "swaymsg output HEADLESS-1 bg '#%06X' solid_color >/dev/null", colour);
+        return std::system(command);
+    };
+    ASSERT_EQ(middleColour(), first.colour);
+    const uint32_t changed = 0xFF8000;
+    ASSERT_EQ(setBackground(changed), 0);
+    EXPECT_EQ(showsWithin(changed), changed);
+    ASSERT_EQ(setBackground(first.colour), 0);
+    EXPECT_EQ(showsWithin(first.colour), first.colour);
 }
 
 } // namespace
