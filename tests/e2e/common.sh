@@ -384,10 +384,14 @@ e2e_set_desktop_colour() {
 # Which keys reach an item is read from the program's own menu tree (qv_menu_keys, see
 # tests/e2e/menu_keys.cpp) for as many monitors as the display has.
 
+# How many monitors the display has (the menu has an item for each); replaced where the
+# display is not Xvfb's.
+e2e_monitor_count() { tr ';' '\n' <<<"${QV_XVFB_MONITORS:-}" | grep -c .; }
+
 e2e_menu_table() {
     if [ ! -s "$E2E_DIR/menu-keys" ]; then
         local monitors
-        monitors=$(tr ';' '\n' <<<"${QV_XVFB_MONITORS:-}" | grep -c .)
+        monitors=$(e2e_monitor_count)
         e2e_platform_menu_keys "$monitors" >"$E2E_DIR/menu-keys" ||
             e2e_fail "qv_menu_keys $monitors did not run"
     fi

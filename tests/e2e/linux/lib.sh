@@ -152,6 +152,12 @@ e2e_open_submenu() {
 
 # --- message boxes
 
+# e2e_press_in WINDOW KEY: gives the window the focus and presses the key there.
+e2e_press_in() {
+    e2e_x xdotool windowactivate --sync "$1" 2>/dev/null
+    e2e_x xdotool key "$2"
+}
+
 # e2e_expect_message TEXT [ICON]: waits for the program's next message box, echoed with
 # exactly this text (lines joined with "\n"), checks that its window is on the screen with
 # the caption "信息：", and closes it with Return.
@@ -165,9 +171,7 @@ e2e_expect_message() {
     e2e_expect_eq "the message box's icon and caption" "message box ($icon) 信息：" "$header"
     e2e_expect_eq "the message box's text" "$(printf '%b' "$expected")" "$text"
     e2e_wait_window "the message box window" '^信息：$'
-    local box=$E2E_FOUND
-    e2e_x xdotool windowactivate --sync "$box" 2>/dev/null
-    e2e_x xdotool key Return
+    e2e_press_in "$E2E_FOUND" Return
     e2e_wait "$E2E_DEADLINE" "the message box to close" e2e_window_gone '^信息：$'
 }
 

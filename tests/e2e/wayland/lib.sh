@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
-# Shared by the Wayland end-to-end tests: a private headless sway (tests/harness/sway.sh)
-# with a virtual pointer, clients run as the session's user, windows found in sway's tree,
-# screenshots by grim, keys by wtype. The checks, the failure count, the program's echoed
-# menus and message boxes and the cleanup are those of the X11 tests (../linux/lib.sh);
-# what differs (finding windows, pixels, pointer and keys) is replaced here.
+# The Wayland end-to-end tests' side of the harness: a private headless sway
+# (tests/harness/sway.sh) with a virtual pointer, clients run as the session's user, windows
+# found in sway's tree, screenshots by grim, keys by wtype. Everything else (steps, waits,
+# failures, the cleanup, the program's echoed menus and message boxes, the menu's keys) is
+# the Linux program's harness (../linux/lib.sh over ../common.sh); only what differs on
+# sway is replaced here.
 #
-# Environment (set by tests/e2e/wayland/CMakeLists.txt): QV_APP (the program), QV_SWAY
-# (tests/harness/sway.sh), QV_POINTER (qv_virtual_pointer), QV_PROBE (qv_wayland_probe),
-# QV_SHOP_URL, QV_WEB_SITE_URL, QV_SUPPORT_NUMBER.
+# Environment (set by tests/e2e/wayland/CMakeLists.txt): those of ../linux/lib.sh, and
+# QV_SWAY (tests/harness/sway.sh), QV_POINTER (qv_virtual_pointer), QV_PROBE
+# (qv_wayland_probe).
 source "$(dirname "${BASH_SOURCE[0]}")/../linux/lib.sh"
 source "$QV_SWAY"
 
 # The session ends with the test, pass or fail: its clients first, then sway.
-E2E_CLEANUPS+=("qv_sway_stop")
+e2e_on_exit qv_sway_stop
 E2E_MENU_LOOK=
 
 # e2e_session OPTIONS...: the private sway (qv_sway_start's options) with the virtual
 # pointer, and the program's places: a home and an output folder the session's user owns,
 # a browser that only records the address it is given.
 e2e_session() {
+    e2e_step "the sway session: $*"
     chmod 755 "$E2E_DIR"
-    qv_sway_start --pointer "$QV_POINTER" "$@" || exit 1
+    qv_sway_start --pointer "$QV_POINTER" "$@" || e2e_fail "no sway session"
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_sway_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
     cat >"$E2E_DIR/browser" <<SCRIPT
@@ -33,64 +35,79 @@ SCRIPT
         QT_QPA_PLATFORM=wayland)
 }
 
-# e2e_start_app [ARGS...]: the program as a client of the session, stderr in app.log.
+e2e_monitor_count() { tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | grep -c .; }
+
+# e2e_start_app [NAME]: the program as a client of the session, its stderr in
+# $E2E_ART/NAME.stderr; E2E_APP_PID and E2E_APP_LOG are the new program's.
 e2e_start_app() {
-    qv_sway_client "$E2E_DIR/app.log" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 \
-        "$QV_APP" "$@"
+    local name=${1:-app}
+    e2e_step "start the program ($name)"
+    E2E_WINDOWS_BEFORE=$(e2e_main_windows)
+    E2E_APP_LOG=$E2E_ART/$name.stderr
+    E2E_MESSAGES_SEEN=0
+    qv_sway_client "$E2E_APP_LOG" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 "$QV_APP"
     E2E_APP_PID=$QV_SWAY_CLIENT_PID
 }
 
 # --- windows, from sway's tree
 
+e2e_tree() { timeout 20 "${QV_SWAY_ENV[@]}" swaymsg -r -t get_tree 2>/dev/null; }
+
 # "ID X,Y,W,H TITLE" for each window whose title matches the regular expression (jq's), X,Y
 # W,H the content's rectangle in layout coordinates.
 e2e_windows() {
-    qv_sway_run swaymsg -r -t get_tree 2>/dev/null | jq -r --arg re "$1" '
+    e2e_tree | jq -r --arg re "$1" '
         .. | objects | select((.type == "con" or .type == "floating_con") and .pid != null)
         | select(.name != null and (.name | test($re)))
         | "\(.id) \(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y),\(.window_rect.width),\(.window_rect.height) \(.name)"'
 }
 
-# e2e_find_window REGEX: the first such window's id.
+# e2e_con ID JQ-FILTER: the filter applied to the window's node in sway's tree.
+e2e_con() { e2e_tree | jq -r --argjson id "$1" ".. | objects | select(.id? == \$id) | $2"; }
+
 e2e_find_window() { e2e_windows "$1" | awk 'NR == 1 { print $1 }'; }
+e2e_main_windows() { e2e_windows '^Quenvale - ' | awk '{ print $1 }' | sort; }
+e2e_viewable() { [ -n "$(e2e_con "$1" .id)" ]; }
+e2e_title() { e2e_con "${1:-$E2E_WIN}" .name; }
+e2e_has_focus() { [ "$(e2e_con "$1" .focused)" = true ]; }
 
-e2e_wait_window() {
-    E2E_FOUND=
-    local end=$((SECONDS + E2E_DEADLINE))
-    while ((SECONDS < end)); do
-        E2E_FOUND=$(e2e_find_window "$1")
-        [ -n "$E2E_FOUND" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-e2e_window_gone() { [ -z "$(e2e_find_window "$1")" ]; }
-
-# e2e_rect ID: "X Y W H" of the window's content in layout coordinates. The main window
-# is found anew when its id is gone: on Wayland a hidden window that is shown again (the
-# capture does that) is a new window for the compositor.
-e2e_rect() {
-    local id=$1
-    if [ "$id" = "$E2E_WIN" ] && [ -z "$(e2e_windows '^Quenvale - ' | awk -v id="$id" '$1 == id')" ]; then
+# e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
+# capture does that) is a new window for the compositor: the main window is found anew
+# when its id is gone (for this call: it runs in a command substitution).
+e2e_current() {
+    if [ "$1" = "$E2E_WIN" ] && ! e2e_viewable "$1"; then
+        local id
         id=$(e2e_find_window '^Quenvale - ')
         [ -n "$id" ] || return 1
+        echo "$id"
+        return 0
     fi
-    qv_sway_run swaymsg -r -t get_tree 2>/dev/null | jq -r --argjson id "$id" '
-        .. | objects | select(.id? == $id)
-        | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
+    echo "$1"
 }
 
-e2e_title() {
-    qv_sway_run swaymsg -r -t get_tree 2>/dev/null |
-        jq -r --argjson id "$E2E_WIN" '.. | objects | select(.id? == $id) | .name'
+# e2e_rect ID: "X Y W H" of the window's content in layout coordinates.
+e2e_rect() {
+    local id
+    id=$(e2e_current "$1") || return 1
+    e2e_con "$id" '"\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
 }
+e2e_rect_corner_is() { [ "$(e2e_rect "$1" | cut -d' ' -f1,2)" = "$2 $3" ]; }
 
 # The client size "W H" of the main window.
 e2e_client_size() { e2e_rect "$E2E_WIN" | awk '{ print $3, $4 }'; }
+e2e_client_size_is() { [ "$(e2e_client_size)" = "$1" ]; }
 
-# e2e_focus ID: gives the window the keyboard focus.
-e2e_focus() { qv_sway_run swaymsg "[con_id=$1] focus" >/dev/null 2>&1; }
+e2e_focus() {
+    qv_sway_run swaymsg "[con_id=$1] focus" >/dev/null 2>&1
+    e2e_wait "$E2E_DEADLINE" "window $1 to take the focus" e2e_has_focus "$1"
+}
+
+# e2e_close_window ID: sway asks the window to close, as its close button does.
+e2e_close_window() {
+    local id
+    id=$(e2e_current "$1") || e2e_fail "no window $1 to close"
+    qv_sway_run swaymsg "[con_id=$id] kill" >/dev/null 2>&1
+}
 
 # e2e_keys WTYPE-ARGS...: keys to the focused window. wtype makes a keyboard of its own for
 # each run and sends its keymap first: the pause lets the client take the keymap before the
@@ -100,27 +117,40 @@ e2e_keys() { timeout 20 "${QV_SWAY_ENV[@]}" wtype -s 200 -d 30 "$@" 2>/dev/null;
 # e2e_type TEXT: types the text (any characters: wtype maps each to a key of its keymap).
 e2e_type() { e2e_keys -- "$1"; }
 
-# --- screenshots, in layout pixels
+e2e_press_in() {
+    e2e_focus "$1"
+    e2e_keys -k "$2"
+}
 
-# e2e_shot FILE: the main window's content as the screen shows it.
+# --- screenshots, in layout pixels (colours "rrggbb")
+
+# e2e_shot ID FILE: the window's content as the screen shows it.
 e2e_shot() {
     local x y w h
-    read -r x y w h <<<"$(e2e_rect "$E2E_WIN")"
-    [ -n "$h" ] && qv_sway_shot "$1" -g "$x,$y ${w}x$h"
+    read -r x y w h <<<"$(e2e_rect "$1")"
+    [ -n "$h" ] && qv_sway_shot "$2" -g "$x,$y ${w}x$h" || e2e_fail "no screenshot of window $1"
 }
 
-# e2e_screen_pixel X Y: "RRGGBB" of one layout pixel, read from grim's PPM (its last three
-# bytes are the pixel).
+e2e_no_colour_in_window() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_rect "$1")"
+    [ -n "$h" ] && qv_sway_shot "$E2E_DIR/no-colour.png" -g "$x,$y ${w}x$h" &&
+        [ "$(e2e_count_colour "$E2E_DIR/no-colour.png" "${@:2}")" == 0 ]
+}
+
+# e2e_screen_pixel X Y: one layout pixel, read from grim's PPM (its last three bytes are
+# the pixel).
 e2e_screen_pixel() {
     timeout 10 "${QV_SWAY_ENV[@]}" grim -s 1 -t ppm -g "$1,$2 1x1" - 2>/dev/null |
-        tail -c 3 | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'
+        tail -c 3 | od -An -tx1 | tr -d ' \n'
 }
+e2e_screen_pixel_is() { [ "$(e2e_screen_pixel "$1" "$2")" = "${3,,}" ]; }
 
-# e2e_window_pixel X Y: one pixel of the main window's content.
+# e2e_window_pixel ID X Y: one pixel of the window's content.
 e2e_window_pixel() {
     local x y w h
-    read -r x y w h <<<"$(e2e_rect "$E2E_WIN")"
-    [ -n "$h" ] && e2e_screen_pixel $((x + $1)) $((y + $2))
+    read -r x y w h <<<"$(e2e_rect "$1")"
+    [ -n "$h" ] && e2e_screen_pixel $((x + $2)) $((y + $3))
 }
 
 # --- the pointer, in window coordinates
@@ -129,23 +159,13 @@ e2e_window_pixel() {
 e2e_click_window() {
     local x y w h
     read -r x y w h <<<"$(e2e_rect "$1")"
-    [ -n "$h" ] && qv_sway_click $((x + $2)) $((y + $3)) "${4:-left}"
+    [ -n "$h" ] || e2e_fail "no window $1 to click"
+    qv_sway_click $((x + $2)) $((y + $3)) "${4:-left}" || e2e_fail "the virtual pointer"
 }
 
 # e2e_park_pointer: the pointer to a corner of the first output, off every window, so that
 # it covers nothing a screenshot looks at.
 e2e_park_pointer() { qv_sway_move 0 0; }
-
-# --- the program's main window
-
-# The main window, found by its title's start.
-e2e_wait_main_window() {
-    if ! e2e_wait_window '^Quenvale - '; then
-        e2e_fail "the main window did not appear"
-        e2e_finish
-    fi
-    E2E_WIN=$E2E_FOUND
-}
 
 # e2e_window_out_of_pictures: a grab shows the program's own window where it lies, so it is
 # moved onto output 1 (1920 x 1080 at 0,0), clear of the points the grabbed pictures are
@@ -157,47 +177,10 @@ e2e_window_clear() {
 }
 e2e_window_out_of_pictures() {
     qv_sway_run swaymsg "[con_id=$E2E_WIN] move absolute position 100 200" >/dev/null
-    e2e_check "the window lies on output 1, left of its middle" \
-        e2e_wait "$E2E_DEADLINE" e2e_window_clear
-}
-
-# e2e_close_app: closes the main window as its close button does (sway asks the window to
-# close) and waits for the program to end; E2E_APP_STATUS holds its exit status.
-e2e_close_app() {
-    E2E_WIN=$(e2e_find_window '^Quenvale - ')
-    [ -n "$E2E_WIN" ] || return 1
-    qv_sway_run swaymsg "[con_id=$E2E_WIN] kill" >/dev/null 2>&1
-    if e2e_wait "$E2E_DEADLINE" eval "! kill -0 $E2E_APP_PID 2>/dev/null"; then
-        wait "$E2E_APP_PID"
-        E2E_APP_STATUS=$?
-        return 0
-    fi
-    return 1
+    e2e_wait "$E2E_DEADLINE" "the window on output 1, left of its middle" e2e_window_clear
 }
 
 # --- the pop-up menu (a pop-up surface: not in sway's tree, seen on the screen)
-
-# e2e_open_menu [X Y]: right-clicks the main window's canvas point (default 100, 100) and
-# waits until the program has echoed the menu and the menu is on the screen.
-e2e_open_menu() {
-    local x=${1:-100} y=${2:-100}
-    local menus
-    menus=$(e2e_count "end of menu")
-    # Where the menu's first item will lie (it opens 3 pixels right of and below the
-    # pointer), as it looks before. Clear of the pointer's image: the compositor draws the
-    # pointer into the outputs' pictures, which grim and the program see.
-    E2E_MENU_AREA="$((x + 25)) $((y + 4)) 60 20"
-    E2E_MENU_UNDER=$(e2e_window_area_sum $E2E_MENU_AREA)
-    e2e_click_window "$E2E_WIN" "$x" "$y" right
-    if ! e2e_wait "$E2E_DEADLINE" e2e_more_than "end of menu" "$menus"; then
-        e2e_fail "no menu opened after a right click at ($x, $y)"
-        return 1
-    fi
-    if ! e2e_wait "$E2E_DEADLINE" e2e_menu_shown; then
-        e2e_fail "the menu did not show"
-        return 1
-    fi
-}
 
 # e2e_window_area_sum X Y W H: a checksum of what the area of the main window shows.
 e2e_window_area_sum() {
@@ -208,6 +191,21 @@ e2e_window_area_sum() {
         2>/dev/null | md5sum | cut -d' ' -f1
 }
 
+# e2e_open_menu [X Y]: right-clicks the main window's canvas point (default 100, 100) and
+# waits until the program has echoed the menu and the menu is on the screen.
+e2e_open_menu() {
+    local x=${1:-100} y=${2:-100} menus
+    menus=$(e2e_count "end of menu")
+    # Where the menu's first item will lie (it opens 3 pixels right of and below the
+    # pointer), as it looks before. Clear of the pointer's image: the compositor draws the
+    # pointer into the outputs' pictures, which grim and the program see.
+    E2E_MENU_AREA="$((x + 25)) $((y + 4)) 60 20"
+    E2E_MENU_UNDER=$(e2e_window_area_sum $E2E_MENU_AREA)
+    e2e_click_window "$E2E_WIN" "$x" "$y" right
+    e2e_wait "$E2E_DEADLINE" "a menu after a right click at ($x, $y)" e2e_more_than "end of menu" "$menus"
+    e2e_wait "$E2E_DEADLINE" "the menu on the screen" e2e_menu_shown
+}
+
 # The menu covers its area: it looks other than before the click; E2E_MENU_LOOK keeps how
 # the menu looks there.
 e2e_menu_shown() {
@@ -216,47 +214,35 @@ e2e_menu_shown() {
 }
 e2e_menu_closed() { [ "$(e2e_window_area_sum $E2E_MENU_AREA)" != "$E2E_MENU_LOOK" ]; }
 
-# e2e_menu ITEM: opens the menu and chooses the item with the keyboard.
-e2e_menu() {
-    local keys
-    keys=$(e2e_menu_keys "$1") || {
-        e2e_fail "no such menu item: $1"
-        return 1
-    }
-    e2e_open_menu || return 1
+# e2e_choose TEXT [X Y]: opens the menu and chooses the item with the keyboard, in one run
+# of wtype (a sub-menu is not seen on the screen: Right opens it as the keys go).
+e2e_choose() {
+    e2e_step "choose $1"
     local top sub presses=() i
-    read -r top sub <<<"$keys"
+    read -r top sub <<<"$(e2e_menu_keys "$1")"
+    e2e_open_menu "${@:2}"
     for ((i = 0; i < top; ++i)); do presses+=(-k Down); done
     if [ -n "$sub" ]; then
         presses+=(-k Right)
         for ((i = 1; i < sub; ++i)); do presses+=(-k Down); done
     fi
-    presses+=(-k Return)
-    e2e_keys "${presses[@]}"
-    e2e_wait "$E2E_DEADLINE" e2e_menu_closed || e2e_fail "the menu stayed open after choosing $1"
+    e2e_keys "${presses[@]}" -k Return
+    e2e_wait "$E2E_DEADLINE" "the menu to close after choosing $1" e2e_menu_closed
 }
 
-# --- message boxes (their echo and their window are checked by ../linux/lib.sh's
-# e2e_expect_message, which closes them with this)
-
-e2e_press_return_in() {
-    e2e_focus "$1"
-    e2e_keys -k Return
+e2e_close_menu() {
+    e2e_keys -k Escape
+    e2e_wait "$E2E_DEADLINE" "the menu to close" e2e_menu_closed
 }
 
 # --- the save dialog
 
-e2e_save_dialog_open() { [ -n "$(e2e_find_window '^Save As$')" ]; }
-
 # e2e_save_as TEXT: chooses 保存到文件, types TEXT into the dialog's name box and presses
 # Return.
 e2e_save_as() {
-    e2e_menu 保存到文件
-    if ! e2e_wait "$E2E_DEADLINE" e2e_save_dialog_open; then
-        e2e_fail "the save dialog did not open"
-        return 1
-    fi
-    e2e_focus "$(e2e_find_window '^Save As$')"
+    e2e_choose 保存到文件
+    e2e_wait_window "the save dialog" '^Save As$'
+    e2e_focus "$E2E_FOUND"
     e2e_keys -M ctrl -k a -m ctrl
     e2e_type "$1"
     e2e_keys -k Return
@@ -271,15 +257,11 @@ e2e_picture_is() {
     [ -n "$h" ] && qv_sway_picture_at "$1" 0 0 "$w" "$h" "$2" "${3:-40}"
 }
 
-# e2e_output N: "NAME X Y W H" of output N (from 1) of the session's layout.
-e2e_output() { tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | sed -n "${1}p" | tr ',' ' '; }
-
 # e2e_set_background NAME RRGGBB: the output shows one colour, and the test waits until it
 # does.
 e2e_set_background() {
     local name=$1 colour=$2 _ x y w h
     qv_sway_run swaymsg "output $name bg #$colour solid_color" >/dev/null
     read -r _ x y w h < <(tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | grep "^$name," | tr ',' ' ')
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(e2e_screen_pixel $((x + 5)) $((y + 5)))" = "$colour" ]' ||
-        e2e_fail "output $name did not turn $colour"
+    e2e_wait "$E2E_DEADLINE" "output $name to turn $colour" e2e_screen_pixel_is $((x + 5)) $((y + 5)) "$colour"
 }

@@ -8,18 +8,17 @@ e2e_session "$@"
 outputs=$(tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | wc -l)
 
 e2e_start_app
-e2e_check "the hotkey message comes first" e2e_wait_window '^信息：$'
+e2e_wait_window "the hotkey message, first" '^信息：$'
 e2e_check "... before the main window" e2e_window_gone '^Quenvale - '
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
 e2e_wait_main_window
-e2e_check "the title names no hotkey" [ "$(e2e_title)" = "Quenvale - 多显示器截屏" ]
-e2e_check "the window floats (it keeps its own size)" \
-    [ "$(qv_sway_run swaymsg -r -t get_tree | jq -r --argjson id "$E2E_WIN" '.. | objects | select(.id? == $id) | .type')" = floating_con ]
+e2e_expect_eq "the title names no hotkey" "Quenvale - 多显示器截屏" "$(e2e_title)"
+e2e_expect_eq "the window floats (it keeps its own size)" floating_con "$(e2e_con "$E2E_WIN" .type)"
 
 # The first picture: a white canvas with the red hint.
 e2e_park_pointer
-e2e_shot "$E2E_DIR/start.png"
-e2e_check "the canvas is white" [ "$(qv_sway_pixel "$E2E_DIR/start.png" 20 20)" = FFFFFF ]
+e2e_shot "$E2E_WIN" "$E2E_DIR/start.png"
+e2e_expect_eq "the canvas is white" ffffff "$(e2e_pixel "$E2E_DIR/start.png" 20 20)"
 red=$(e2e_count_colour "$E2E_DIR/start.png" FF0000 "408x56+144+200")
 e2e_check "the hint is written in red where the label lies ($red red pixels)" [ "$red" -gt 300 ]
 
@@ -29,30 +28,21 @@ expected=$'开始\n[x] 暂停\n刷新时间\n  500\n  [x] 1000\n  1500\n  2000\n
 expected+=$'显示模式\n  [x] 1∶1\n  按比例调整\n  自由调整\n-\n显示器\n  [x] 全部显示\n'
 for ((n = 1; n <= outputs; ++n)); do expected+="  显示器[$n]"$'\n'; done
 expected+=$'-\n复制到剪辑版\n保存到文件\n-\n查看其他产品\n二次开发技术支持\n关于\n'
-actual=$(e2e_last_block "menu at " "end of menu")
-if [ "$actual" = "${expected%$'\n'}" ]; then
-    e2e_log "ok: the menu at start, with $outputs monitor items"
-else
-    e2e_fail "the menu at start:"$'\n'"$actual"
-fi
-e2e_keys -k Escape
-e2e_wait "$E2E_DEADLINE" e2e_menu_closed || e2e_fail "Escape did not close the menu"
-e2e_check "the hint is gone after the right click" \
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(e2e_park_pointer; e2e_shot "$E2E_DIR/s.png"; e2e_count_colour "$E2E_DIR/s.png" FF0000)" = 0 ]'
+e2e_expect_eq "the menu at start, with $outputs monitor items" "${expected%$'\n'}" "$(e2e_last_menu)"
+e2e_close_menu
+e2e_park_pointer
+e2e_wait "$E2E_DEADLINE" "the hint to be gone after the right click" e2e_no_colour_in_window "$E2E_WIN" ff0000
 
 # The product information commands.
-e2e_menu 关于
+e2e_choose 关于
 e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
-e2e_menu 二次开发技术支持
+e2e_choose 二次开发技术支持
 e2e_expect_message "请联系QQ：${QV_SUPPORT_NUMBER}"
-e2e_menu 查看其他产品
-e2e_check "查看其他产品 hands the shop page to the browser" \
-    e2e_wait "$E2E_DEADLINE" grep -qxF "$QV_SHOP_URL" "$E2E_DIR/out/browser.log"
+e2e_choose 查看其他产品
+e2e_wait "$E2E_DEADLINE" "查看其他产品 to hand the shop page to the browser" \
+    grep -qxF "$QV_SHOP_URL" "$E2E_DIR/out/browser.log"
 e2e_check "查看其他产品 shows no message" [ "$(e2e_count "end of message box")" -eq "$E2E_MESSAGES_SEEN" ]
 
-if e2e_close_app; then
-    e2e_check "the program ends with status 0 when its window is closed" [ "$E2E_APP_STATUS" -eq 0 ]
-else
-    e2e_fail "the program did not end after its window was closed"
-fi
+# Closing the window ends the program.
+e2e_close_app
 e2e_finish
