@@ -16,7 +16,7 @@ read -r wx wy ww wh <<<"$(e2e_rect "$E2E_WIN")"
 
 capture() {
     timeout 20 "${QV_SWAY_ENV[@]}" "${E2E_CLIENT_ENV[@]}" "$QV_APP" --capture \
-        >>"$E2E_DIR/capture.log" 2>&1
+        >>"$E2E_ART/capture.stderr" 2>&1
 }
 
 # The first capture, straight after the start: the white canvas gets the whole desktop.
@@ -24,7 +24,7 @@ e2e_park_pointer
 e2e_set_background HEADLESS-1 $GREEN
 capture
 e2e_check "quenvale --capture returns 0 while the program runs" [ $? -eq 0 ]
-e2e_expect_pixel "the capture shows the whole desktop at the origin" 100 100 $GREEN
+e2e_expect_pixel "the capture shows the whole desktop at the origin" "$E2E_WIN" 100 100 $GREEN
 e2e_check "the window is back after the capture" [ -n "$(e2e_find_window '^Quenvale - ')" ]
 
 # The grab has the desktop where the window was, not the window itself.
@@ -34,34 +34,27 @@ e2e_check "the window's place in the grab shows the desktop, not the window" \
     [ "$(qv_sway_pixel "$out/capture.png" $((wx + ww / 2)) $((wy + wh / 2)))" = $GREEN ]
 
 # While live refresh of monitor 2 runs: the capture grabs monitor 2 and pauses.
-e2e_menu "显示器[2]"
-e2e_menu 开始
+e2e_choose "显示器[2]"
+e2e_choose 开始
 e2e_park_pointer
-e2e_expect_pixel "monitor 2 is shown before the capture" 300 300 $CYAN
+e2e_expect_pixel "monitor 2 is shown before the capture" "$E2E_WIN" 300 300 $CYAN
 capture
 e2e_open_menu
-e2e_check "the capture paused live refresh" \
-    eval '[ "$(e2e_last_block "menu at " "end of menu" | head -n 2)" = $'"'"'开始\n[x] 暂停'"'"' ]'
-e2e_check "... and kept monitor 2 selected" \
-    eval 'e2e_last_block "menu at " "end of menu" | grep -qxF "  [x] 显示器[2]"'
-e2e_keys -k Escape
-e2e_wait "$E2E_DEADLINE" e2e_menu_closed
+e2e_expect_eq "the capture paused live refresh" $'开始\n[x] 暂停' "$(e2e_last_menu | head -n 2)"
+e2e_check "... and kept monitor 2 selected" grep -qxF "  [x] 显示器[2]" <<<"$(e2e_last_menu)"
+e2e_close_menu
 
 # A capture while a message box is open runs there, and the box stays.
-e2e_menu 关于
-e2e_wait_window '^信息：$' || e2e_fail "the About box did not open"
+e2e_choose 关于
+e2e_wait_window "the About box" '^信息：$'
 e2e_set_background HEADLESS-2 $YELLOW
 capture
 e2e_park_pointer
-e2e_expect_pixel "--capture works while the About box is open" 100 100 $YELLOW
+e2e_expect_pixel "--capture works while the About box is open" "$E2E_WIN" 100 100 $YELLOW
 e2e_check "... and the box stays open" [ -n "$(e2e_find_window '^信息：$')" ]
 e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
 
-if e2e_close_app; then
-    e2e_check "the program ends with status 0" [ "$E2E_APP_STATUS" -eq 0 ]
-else
-    e2e_fail "the program did not end when its window was closed"
-fi
+e2e_close_app
 capture
 e2e_check "without a running program, quenvale --capture fails" [ $? -ne 0 ]
 e2e_finish

@@ -22,7 +22,7 @@ e2e_save_png() {
 }
 
 # The whole desktop: the rectangle around all outputs, whatever their signs.
-e2e_menu 手动刷新
+e2e_choose 手动刷新
 e2e_save_png desktop
 e2e_check "the desktop picture is ${bw}x$bh" \
     [ "$(identify -format '%w %h' "$out/desktop.png" 2>/dev/null)" = "$bw $bh" ]
@@ -37,10 +37,10 @@ fi
 n=0
 while IFS=, read -r name w h; do
     n=$((n + 1))
-    e2e_menu "显示器[$n]"
-    e2e_menu 手动刷新
+    e2e_choose "显示器[$n]"
+    e2e_choose 手动刷新
     e2e_park_pointer
-    e2e_expect_pixel "monitor $n shows its top-left marker at the canvas's corner" 5 5 FF0000
+    e2e_expect_pixel "monitor $n shows its top-left marker at the canvas's corner" "$E2E_WIN" 5 5 FF0000
     e2e_save_png "monitor$n"
     e2e_check "monitor $n ($name) is ${w}x$h with every corner marker in place" \
         e2e_picture_is "$out/monitor$n.png" "$n"

@@ -13,9 +13,9 @@ e2e_start_app
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
 e2e_wait_main_window
 e2e_window_out_of_pictures
-e2e_menu 手动刷新
+e2e_choose 手动刷新
 e2e_park_pointer
-e2e_expect_pixel "the canvas shows the desktop" 100 100 $BLUE
+e2e_expect_pixel "the canvas shows the desktop" "$E2E_WIN" 100 100 $BLUE
 
 describe() { identify -format '%m %w %h' "$1" 2>/dev/null; }
 
@@ -29,7 +29,7 @@ cases=(
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r typed message file expected <<<"$case"
-    e2e_save_as "$typed" || continue
+    e2e_save_as "$typed"
     e2e_expect_message "$message"
     if [ "$expected" = none ]; then
         e2e_check "$typed: nothing written" [ ! -e "$file" ]
@@ -51,10 +51,10 @@ e2e_check "the JPEG shows the canvas's blue ($jpeg)" [ "$r" -lt 16 -a "$b" -gt 2
 locked=$out/locked
 qv_sway_user_dir "$locked"
 if chattr +i "$locked" 2>/dev/null; then
-    E2E_CLEANUPS+=("chattr -i '$locked'")
+    e2e_on_exit chattr -i "$locked"
     for case in "jpg|-4" "bmp|6" "png|96"; do
         IFS='|' read -r extension code <<<"$case"
-        e2e_save_as "$locked/x.$extension" || continue
+        e2e_save_as "$locked/x.$extension"
         e2e_expect_message "图片保存失败,错误信息: $code"
     done
     chattr -i "$locked"
@@ -63,19 +63,20 @@ else
 fi
 
 # The clipboard: the canvas picture at the canvas's size, in the proportional mode.
-e2e_menu 按比例调整
-e2e_menu 手动刷新
+e2e_choose 按比例调整
+e2e_choose 手动刷新
 read -r cw ch <<<"$(e2e_client_size)"
 read -r pw ph <<<"$(awk -v cw="$cw" -v ch="$ch" -v sw="$desktop_w" -v sh="$desktop_h" 'BEGIN {
     a = sw / sh
     if (cw / ch - a > 1e-7) printf "%d %d\n", int(ch * a), ch; else printf "%d %d\n", cw, int(cw / a) }')"
-e2e_menu 复制到剪辑版
+e2e_choose 复制到剪辑版
 clip_types() { timeout 10 "${QV_SWAY_ENV[@]}" wl-paste --list-types 2>/dev/null; }
-e2e_check "the clipboard offers a PNG picture" e2e_wait "$E2E_DEADLINE" eval 'clip_types | grep -qx image/png'
+clip_offers() { clip_types | grep -qx "$1"; }
+e2e_wait "$E2E_DEADLINE" "the clipboard to offer a PNG picture" clip_offers image/png
 timeout 10 "${QV_SWAY_ENV[@]}" wl-paste -t image/png >"$E2E_DIR/clip.png" 2>/dev/null
 e2e_check "the clipboard holds the canvas picture at the canvas's size ${pw}x$ph" \
     [ "$(describe "$E2E_DIR/clip.png")" = "PNG $pw $ph" ]
 e2e_check "... with the canvas's pixels" [ "$(qv_sway_pixel "$E2E_DIR/clip.png" 30 30)" = $BLUE ]
-e2e_check "the clipboard offers a bitmap too" eval 'clip_types | grep -qx image/bmp'
+e2e_check "the clipboard offers a bitmap too" clip_offers image/bmp
 e2e_check "copying showed no message" [ "$(e2e_count "end of message box")" -eq "$E2E_MESSAGES_SEEN" ]
 e2e_finish

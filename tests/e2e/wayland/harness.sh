@@ -25,7 +25,6 @@ case "$*" in
     ;;
 *)
     e2e_fail "no expectations for the options $*"
-    e2e_finish
     ;;
 esac
 
@@ -75,59 +74,55 @@ qv_sway_client "$E2E_DIR/probe.log" "${E2E_CLIENT_ENV[@]}" "$QV_PROBE" "Quenvale
 probe_mark() { probe_seen=$(wc -l <"$E2E_DIR/probe.log"); }
 probe_said() { tail -n +$((probe_seen + 1)) "$E2E_DIR/probe.log" | grep -qxF -- "$1"; }
 probe_seen=0
-e2e_check "the probe shows its window" e2e_wait "$E2E_DEADLINE" probe_said "shown 400 300"
-e2e_wait_window '^Quenvale probe$' || e2e_fail "the probe's window is not in sway's tree"
+e2e_wait "$E2E_DEADLINE" "the probe shows its window" probe_said "shown 400 300"
+e2e_wait_window "the probe's window in sway's tree" '^Quenvale probe$'
 probe=$E2E_FOUND
-e2e_check "the window is floating at 400x300 (for_window rule)" \
-    eval '[ "$(qv_sway_run swaymsg -r -t get_tree | jq -r --argjson id "$probe" ".. | objects | select(.id? == \$id) | \"\(.type) \(.window_rect.width) \(.window_rect.height)\"")" = "floating_con 400 300" ]'
+e2e_expect_eq "the window is floating at 400x300 (for_window rule)" "floating_con 400 300" \
+    "$(e2e_con "$probe" '"\(.type) \(.window_rect.width) \(.window_rect.height)"')"
 
 # A click on every output, the window moved there first: the window point arrives.
 while IFS=, read -r name x y w h; do
     qv_sway_run swaymsg "[con_id=$probe] move absolute position $((x + 60)) $((y + 50))" >/dev/null
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(e2e_rect "$probe" | cut -d" " -f1,2)" = "$((x + 60)) $((y + 50))" ]' ||
-        e2e_fail "the probe did not move onto $name"
+    e2e_wait "$E2E_DEADLINE" "the probe to move onto $name" e2e_rect_corner_is "$probe" $((x + 60)) $((y + 50))
     probe_mark
     e2e_click_window "$probe" 30 40
-    e2e_check "a click on $name reaches the window point 30,40" \
-        e2e_wait "$E2E_DEADLINE" probe_said "press left 30 40"
+    e2e_wait "$E2E_DEADLINE" "a click on $name reaches the window point 30,40" probe_said "press left 30 40"
 done <<<"$outputs"
 qv_sway_run swaymsg "[con_id=$probe] move absolute position 100 100" >/dev/null
-e2e_wait "$E2E_DEADLINE" eval '[ "$(e2e_rect "$probe" | cut -d" " -f1,2)" = "100 100" ]'
+e2e_wait "$E2E_DEADLINE" "the probe to move to 100,100" e2e_rect_corner_is "$probe" 100 100
 
 # Keys go to the focused window, in order.
 e2e_focus "$probe"
 probe_mark
 e2e_type "abc"
-e2e_check "wtype's keys reach the window in order" \
-    e2e_wait "$E2E_DEADLINE" eval '[ "$(tail -n +$((probe_seen + 1)) "$E2E_DIR/probe.log" | grep "^text " | tr "\n" " ")" = "text a text b text c " ]'
+probe_typed() { [ "$(tail -n +$((probe_seen + 1)) "$E2E_DIR/probe.log" | grep "^text " | tr "\n" " ")" = "$1" ]; }
+e2e_wait "$E2E_DEADLINE" "wtype's keys to reach the window in order" probe_typed "text a text b text c "
 
 # A right click opens the pop-up menu; the keys choose its first item.
 probe_mark
 e2e_click_window "$probe" 50 60 right
-e2e_check "a right click arrives as such" e2e_wait "$E2E_DEADLINE" probe_said "press right 50 60"
-e2e_check "... and opens the menu" e2e_wait "$E2E_DEADLINE" probe_said "menu"
+e2e_wait "$E2E_DEADLINE" "a right click arrives as such" probe_said "press right 50 60"
+e2e_wait "$E2E_DEADLINE" "... and opens the menu" probe_said "menu"
 e2e_keys -k Down -k Return
-e2e_check "Down, Return in the menu choose its first item" \
-    e2e_wait "$E2E_DEADLINE" probe_said "chosen one"
+e2e_wait "$E2E_DEADLINE" "Down, Return in the menu choose its first item" probe_said "chosen one"
 
 # A click into the pop-up menu chooses the item under the pointer.
 probe_mark
 e2e_click_window "$probe" 50 60 right
-e2e_wait "$E2E_DEADLINE" probe_said menu || e2e_fail "the menu did not open again"
+e2e_wait "$E2E_DEADLINE" "the menu to open again" probe_said menu
 e2e_click_window "$probe" 90 $((60 + 35))
-e2e_check "a click on the menu's second item chooses it" \
-    e2e_wait "$E2E_DEADLINE" probe_said "chosen two"
+e2e_wait "$E2E_DEADLINE" "a click on the menu's second item chooses it" probe_said "chosen two"
 
 # Return opens a message box; a click on its button closes it.
 e2e_focus "$probe"
 probe_mark
 e2e_keys -k Return
-e2e_wait_window '^probe box$' || e2e_fail "the message box did not open"
+e2e_wait_window "the message box" '^probe box$'
 box=$E2E_FOUND
 read -r bx by bw bh <<<"$(e2e_rect "$box")"
 e2e_park_pointer
 # The OK button: the box's only button, in its bottom-right corner.
 e2e_click_window "$box" $((bw - 50)) $((bh - 25))
-e2e_check "a click on the box's OK button closes it" e2e_wait "$E2E_DEADLINE" probe_said "box closed"
-e2e_check "the box is gone" e2e_wait "$E2E_DEADLINE" e2e_window_gone '^probe box$'
+e2e_wait "$E2E_DEADLINE" "a click on the box's OK button closes it" probe_said "box closed"
+e2e_wait "$E2E_DEADLINE" "the box is gone" e2e_window_gone '^probe box$'
 e2e_finish
