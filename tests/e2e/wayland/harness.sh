@@ -65,7 +65,7 @@ e2e_check "grim of the whole layout is ${bw}x$bh" \
     [ "$(identify -format '%w %h' "$E2E_DIR/all.ppm")" = "$bw $bh" ]
 e2e_check "the whole layout shows every output's picture at its place" \
     qv_sway_layout_in "$E2E_DIR/all.ppm"
-e2e_check "a single layout pixel (first output's top-left marker)" [ "$(e2e_screen_pixel 5 5)" = FF0000 ]
+e2e_check "a single layout pixel (first output's top-left marker)" e2e_screen_pixel_is 5 5 ff0000
 
 # --- a Qt client: clicks, keys, its menu and its message box
 qv_sway_client "$E2E_DIR/probe.log" "${E2E_CLIENT_ENV[@]}" "$QV_PROBE" "Quenvale probe"
