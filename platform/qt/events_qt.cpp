@@ -105,7 +105,9 @@ void stopNativeTimer(Timer t) {
 }
 
 void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
-    QMenu menu;
+    // Owned by the main window: on Wayland a pop-up is a surface placed relative to its
+    // parent's, and a menu without one may be opened as an ordinary window instead.
+    QMenu menu(qt::mainWidgets().window);
     QStringList echoed;
     qt::fillMenu(menu, tree, MenuTree::root(), QString(), echoed);
     if (qt::echoDialogs())
