@@ -99,7 +99,7 @@ if(NOT QUENVALE_SANITIZE)
             SKIP_RETURN_CODE 77
             # apt-get and dpkg take one machine-wide lock.
             RESOURCE_LOCK dpkg
-            ENVIRONMENT "QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
+            ENVIRONMENT "E2E_NAME=package_deb;E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;QV_MENU_KEYS=$<TARGET_FILE:qv_menu_keys>;QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
     else()
         foreach(case "installer|windows_installer.sh|${qv_setup}" "zip|windows_zip.sh|${qv_zip}")
             string(REPLACE "|" ";" parts "${case}")
@@ -110,7 +110,7 @@ if(NOT QUENVALE_SANITIZE)
             set_tests_properties(package_windows_${name} PROPERTIES
                 LABELS "packages;e2e;wine"
                 TIMEOUT 420
-                ENVIRONMENT "QV_VERSION=${PROJECT_VERSION};QV_E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work")
+                ENVIRONMENT "E2E_NAME=package_windows_${name};E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;QV_VERSION=${PROJECT_VERSION}")
         endforeach()
     endif()
 endif()

@@ -12,7 +12,6 @@ source "$QV_SOURCE_DIR/tests/e2e/linux/lib.sh"
 
 if [ ! -f "$QV_DEB" ]; then
     e2e_fail "no package at $QV_DEB: make it first with scripts/package"
-    e2e_finish
 fi
 if [ "$(id -u)" != 0 ]; then
     e2e_log "skipped: installing a package needs root"
@@ -43,9 +42,8 @@ e2e_check "lintian reports no error" eval '! grep -q "^E: " "$E2E_DIR/lintian.lo
 grep '^E: ' "$E2E_DIR/lintian.log" >&2
 
 if ! apt_get install "$QV_DEB"; then
-    e2e_fail "apt-get install $QV_DEB failed:"
     sed 's/^/    /' "$E2E_DIR/apt.log" >&2
-    e2e_finish
+    e2e_fail "apt-get install $QV_DEB failed (its output above)"
 fi
 e2e_log "ok: installed with apt-get"
 dpkg -L quenvale | sort >"$E2E_DIR/files"
@@ -81,20 +79,19 @@ e2e_check "the entry's program is on PATH ($exec_line)" \
 
 # The installed program on a display: its window, one refresh, one save.
 e2e_display two 24
-e2e_start_app
+e2e_start_app installed
 e2e_wait_main_window
-e2e_check "the window title" \
-    [ "$(e2e_title)" = "Quenvale - 多显示器截屏  同时按下 CTRL + ALT + J 截图" ]
+e2e_expect_eq "the window title" "Quenvale - 多显示器截屏  同时按下 CTRL + ALT + J 截图" "$(e2e_title)"
 xsetroot -solid '#0000FF'
-e2e_menu 手动刷新
-e2e_expect_pixel "the canvas shows the desktop" 10 10 0000FF
+e2e_choose 手动刷新
+e2e_expect_pixel "the canvas shows the desktop" "$E2E_WIN" 10 10 0000ff
 mkdir -p "$E2E_DIR/out"
 e2e_save_as "$E2E_DIR/out/shot.png"
 e2e_expect_message "图片保存成功"
 e2e_check "the saved file is a PNG of the desktop" \
     [ "$(identify -format '%m %w %h' "$E2E_DIR/out/shot.png" 2>/dev/null)" = \
         "PNG $QV_XVFB_WIDTH $QV_XVFB_HEIGHT" ]
-e2e_close_app || e2e_fail "the program did not end after Alt+F4"
+e2e_close_app
 
 # Removing it takes every file it brought, and the folders that were its own.
 if apt_get remove quenvale; then

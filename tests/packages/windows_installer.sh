@@ -4,14 +4,14 @@
 # lands in its folder and starts from there with its window; the Start-menu shortcut and
 # the "Apps & features" entry (with the version) are there; the silent uninstaller that the
 # entry names takes the program, the shortcut, the folder and the entry away again.
-# Argument: the setup .exe. Environment (cmake/Packaging.cmake): QV_VERSION, QV_E2E_WORK.
+# Argument: the setup .exe. Environment (cmake/Packaging.cmake): QV_VERSION, E2E_WORK.
 source "$(dirname "$0")/../e2e/wine/lib.sh"
 readonly SETUP=$QV_EXE
-[ -f "$SETUP" ] || qv_fail "no installer at $SETUP: make it first with scripts/package"
+[ -f "$SETUP" ] || e2e_fail "no installer at $SETUP: make it first with scripts/package"
 readonly TITLE="Quenvale - 多显示器截屏  同时按下 CTRL + ALT + J 截图"
 readonly KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenvale'
 
-qv_begin --layout one
+e2e_begin --layout one
 # Shortcuts stay inside the prefix: no menu entries in the home folder of the machine.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 user=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
@@ -33,47 +33,48 @@ cases=(
 for case in "${cases[@]}"; do
     IFS='|' read -r switch root folder menu <<<"$case"
     mode=${switch:-default}
-    qv_log "--- install, $mode"
-    timeout 120 wine "$SETUP" /S ${switch:+"$switch"} >"$QV_ART/setup-$root.log" 2>&1 ||
-        qv_fail "$mode: the installer ended with status $?"
+    e2e_log "--- install, $mode"
+    timeout 120 wine "$SETUP" /S ${switch:+"$switch"} >"$E2E_ART/setup-$root.log" 2>&1 ||
+        e2e_fail "$mode: the installer ended with status $?"
     exe=$drive_c/$folder/quenvale.exe
     link=$drive_c/$menu/Quenvale.lnk
-    [ -f "$exe" ] || qv_fail "$mode: no program at $exe"
-    [ -f "$drive_c/$folder/uninstall.exe" ] || qv_fail "$mode: no uninstaller in $folder"
-    [ -f "$link" ] || qv_fail "$mode: no Start-menu shortcut at $link"
-    grep -qa 'quenvale.exe' "$link" || qv_fail "$mode: the shortcut does not name quenvale.exe"
+    [ -f "$exe" ] || e2e_fail "$mode: no program at $exe"
+    [ -f "$drive_c/$folder/uninstall.exe" ] || e2e_fail "$mode: no uninstaller in $folder"
+    [ -f "$link" ] || e2e_fail "$mode: no Start-menu shortcut at $link"
+    grep -qa 'quenvale.exe' "$link" || e2e_fail "$mode: the shortcut does not name quenvale.exe"
 
-    entry_exists "$root" || qv_fail "$mode: no entry $root\\$KEY"
+    entry_exists "$root" || e2e_fail "$mode: no entry $root\\$KEY"
     other=HKCU
     [ "$root" = HKCU ] && other=HKLM
-    entry_gone "$other" || qv_fail "$mode: an entry under $other as well"
-    qv_expect_eq "$mode: DisplayName" Quenvale "$(reg_value "$root" DisplayName)"
-    qv_expect_eq "$mode: DisplayVersion" "$QV_VERSION" "$(reg_value "$root" DisplayVersion)"
-    qv_expect_eq "$mode: Publisher" Quenvale "$(reg_value "$root" Publisher)"
+    entry_gone "$other" || e2e_fail "$mode: an entry under $other as well"
+    e2e_expect_eq "$mode: DisplayName" Quenvale "$(reg_value "$root" DisplayName)"
+    e2e_expect_eq "$mode: DisplayVersion" "$QV_VERSION" "$(reg_value "$root" DisplayVersion)"
+    e2e_expect_eq "$mode: Publisher" Quenvale "$(reg_value "$root" Publisher)"
     windows_folder="C:\\${folder//\//\\}"
-    qv_expect_eq "$mode: InstallLocation" "$windows_folder" "$(reg_value "$root" InstallLocation)"
+    e2e_expect_eq "$mode: InstallLocation" "$windows_folder" "$(reg_value "$root" InstallLocation)"
     uninstall=$(reg_value "$root" UninstallString)
     quiet=$(reg_value "$root" QuietUninstallString)
     [[ $uninstall == "\"$windows_folder\\uninstall.exe\""* ]] ||
-        qv_fail "$mode: UninstallString is '$uninstall'"
-    [[ $quiet == "$uninstall /S" ]] || qv_fail "$mode: QuietUninstallString is '$quiet'"
+        e2e_fail "$mode: UninstallString is '$uninstall'"
+    [[ $quiet == "$uninstall /S" ]] || e2e_fail "$mode: QuietUninstallString is '$quiet'"
 
     # The installed program starts and shows its window.
     QV_EXE=$exe
-    qv_start_app "installed-$root"
-    win=$(qv_wait_main_window)
-    qv_expect_eq "$mode: title of the installed program" "$TITLE" "$(qv_title "$win")"
-    qv_close_window "$win"
-    qv_wait_exit "$QV_APP_PID"
+    e2e_start_app "installed-$root"
+    e2e_wait_main_window 120
+    win=$E2E_WIN
+    e2e_expect_eq "$mode: title of the installed program" "$TITLE" "$(e2e_title "$win")"
+    e2e_close_window "$win"
+    e2e_wait_exit "$E2E_APP_PID"
 
     # The entry's own silent uninstall command, as "Apps & features" runs it. The
     # uninstaller goes on in a copy of itself in the temporary folder: wait for its work.
-    qv_log "--- uninstall, $mode: $quiet"
-    [[ $quiet =~ ^\"([^\"]+)\"(.*)$ ]] || qv_fail "$mode: cannot read '$quiet'"
+    e2e_log "--- uninstall, $mode: $quiet"
+    [[ $quiet =~ ^\"([^\"]+)\"(.*)$ ]] || e2e_fail "$mode: cannot read '$quiet'"
     read -ra arguments <<<"${BASH_REMATCH[2]}"
-    timeout 60 wine "${BASH_REMATCH[1]}" "${arguments[@]}" >"$QV_ART/uninstall-$root.log" 2>&1
-    qv_wait 60 "$mode: the program's folder removed" eval '[ ! -e "$drive_c/$folder" ]'
-    qv_wait 30 "$mode: the shortcut removed" eval '[ ! -e "$link" ]'
-    qv_wait 30 "$mode: the entry removed" entry_gone "$root"
+    timeout 60 wine "${BASH_REMATCH[1]}" "${arguments[@]}" >"$E2E_ART/uninstall-$root.log" 2>&1
+    e2e_wait 60 "$mode: the program's folder removed" e2e_not [ -e "$drive_c/$folder" ]
+    e2e_wait 30 "$mode: the shortcut removed" e2e_not [ -e "$link" ]
+    e2e_wait 30 "$mode: the entry removed" entry_gone "$root"
 done
-qv_log "passed"
+e2e_log "passed"

@@ -100,7 +100,13 @@ wayland)
     mkdir -p "$wl"
     chmod 711 "$E2E_DIR"
     chmod 1777 "$wl"
-    [ -d "$E2E_DIR/sanitizer" ] && chmod 1777 "$E2E_DIR/sanitizer"
+    # The sanitizer build's reports are written by the session's user too. Leaks are traced
+    # with the slow unwinder: libwayland-client has no frame pointers, and only a whole stack
+    # tells Qt's own Wayland leaks (tests/sanitizers/lsan.supp) from ours.
+    if [ -d "$E2E_ART/sanitizer" ]; then
+        chmod 1777 "$E2E_ART/sanitizer"
+        export ASAN_OPTIONS=${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0
+    fi
     cat >"$wl/inside.sh" <<'INSIDE'
 wl=$1 run=$2 program=$3
 env -u DISPLAY XDG_SESSION_TYPE=wayland QUENVALE_ECHO_DIALOGS=1 QUENVALE_LOGS="$wl/logs" \
