@@ -73,4 +73,3 @@ struct PixelArea {
     int32_t width, height, stride, offset;
 };
 std::optional<PixelArea> writablePixelArea(BlockBytes block);
-
