@@ -18,7 +18,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath "$1")
 runs=${2:-30}
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
-bash "$here/../tests/wayland/sway_session.sh" --layout two -- bash -c '
+bash "$here/../tests/harness/sway.sh" --layout two -- bash -c '
 runs=$1 grab_once=$2/bench/grab_once floor_bin=$2/bench/screencopy_floor
 out=$XDG_RUNTIME_DIR/grab.bmp
 # The socket is sway-ipc.UID.PID.sock.

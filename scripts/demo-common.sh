@@ -87,7 +87,7 @@ demo_end() {
     trap '' PIPE
     if [ -n "$DEMO_APP_PID" ] && kill -0 "$DEMO_APP_PID" 2>/dev/null; then
         kill "$DEMO_APP_PID" 2>/dev/null
-        qv_xvfb_wait 5 eval "! kill -0 $DEMO_APP_PID 2>/dev/null" || kill -KILL "$DEMO_APP_PID" 2>/dev/null
+        qv_wait 5 qv_gone "$DEMO_APP_PID" || kill -KILL "$DEMO_APP_PID" 2>/dev/null
     fi
     [ -n "$DEMO_APP_PID" ] && DEMO_ENDED+=("$DEMO_APP_NAME (PID $DEMO_APP_PID)")
     demo_platform_stop

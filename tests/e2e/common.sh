@@ -363,6 +363,95 @@ e2e_no_colour_in_window() {
         [ "$(e2e_count_colour "$E2E_DIR/no-colour.png" "${@:2}")" == 0 ]
 }
 
+# --- what every platform's program shows -------------------------------------------------------
+
+# e2e_expect_start_menu MONITORS: the menu just opened (e2e_last_menu) is the menu at start,
+# with one monitor item per monitor.
+e2e_expect_start_menu() {
+    local monitors=$1 n expected
+    expected=$'开始\n[x] 暂停\n刷新时间\n  500\n  [x] 1000\n  1500\n  2000\n-\n手动刷新\n隐藏窗口\n-\n'
+    expected+=$'显示模式\n  [x] 1∶1\n  按比例调整\n  自由调整\n-\n显示器\n  [x] 全部显示\n'
+    for ((n = 1; n <= monitors; ++n)); do expected+="  显示器[$n]"$'\n'; done
+    expected+=$'-\n复制到剪辑版\n保存到文件\n-\n查看其他产品\n二次开发技术支持\n关于\n'
+    e2e_expect_eq "the menu at start, with $monitors monitor items" "${expected%$'\n'}" "$(e2e_last_menu)"
+}
+
+# e2e_expect_product_info BROWSER-LOG: 关于 and 二次开发技术支持 show their messages, and
+# 查看其他产品 hands the shop page to the browser (which writes it to BROWSER-LOG) and
+# shows none.
+e2e_expect_product_info() {
+    e2e_choose 关于
+    e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
+    e2e_choose 二次开发技术支持
+    e2e_expect_message "请联系QQ：${QV_SUPPORT_NUMBER}"
+    e2e_choose 查看其他产品
+    e2e_wait "$E2E_DEADLINE" "查看其他产品 to hand the shop page to the browser" \
+        grep -qxF "$QV_SHOP_URL" "$1"
+    e2e_check "查看其他产品 shows no message" [ "$(e2e_count "end of message box")" -eq "$E2E_MESSAGES_SEEN" ]
+}
+
+# e2e_app_starting NAME: the bookkeeping of a program about to start (each platform's
+# e2e_start_app starts it): its log $E2E_ART/NAME.stderr, the main windows before it.
+e2e_app_starting() {
+    e2e_step "start the program ($1)"
+    E2E_WINDOWS_BEFORE=$(e2e_main_windows)
+    E2E_APP_LOG=$E2E_ART/$1.stderr
+    E2E_MESSAGES_SEEN=0
+}
+
+# --- saving (each platform's lib.sh has e2e_save_as and e2e_expect_message) -------------------
+
+# e2e_describe FILE: identify's "FORMAT WIDTH HEIGHT" of a picture file.
+e2e_describe() { identify -format '%m %w %h' "$1" 2>/dev/null; }
+
+# e2e_fitted_size CANVAS-W CANVAS-H PICTURE-W PICTURE-H: "W H" of the picture scaled
+# proportionally to fit the canvas, as the proportional mode draws it.
+e2e_fitted_size() {
+    awk -v cw="$1" -v ch="$2" -v sw="$3" -v sh="$4" 'BEGIN {
+        a = sw / sh
+        if (cw / ch - a > 1e-7) printf "%d %d\n", int(ch * a), ch; else printf "%d %d\n", cw, int(cw / a) }'
+}
+
+# e2e_save_cases INTERMEDIATE "WIDTH HEIGHT" CASE...: saves through the dialog once a case,
+# "NAME TYPED|MESSAGE|FILE WRITTEN|ITS 'FORMAT WIDTH HEIGHT', or none", and checks the
+# message, the file, and that the intermediate file left behind is the canvas picture of
+# that size at 24 bits.
+e2e_save_cases() {
+    local intermediate=$1 size=$2 case typed message file expected
+    shift 2
+    for case in "$@"; do
+        IFS='|' read -r typed message file expected <<<"$case"
+        e2e_save_as "$typed"
+        e2e_expect_message "$message"
+        if [ "$expected" = none ]; then
+            e2e_check "$typed: nothing written" [ ! -e "$file" ]
+        else
+            e2e_check "$typed: $file is $expected" [ "$(e2e_describe "$file")" = "$expected" ]
+        fi
+        e2e_check "$typed: the intermediate file is the 24-bit canvas picture" \
+            [ "$(identify -format '%m %w %h %z' "$intermediate" 2>/dev/null)" = "BMP3 $size 8" -a \
+                "$(od -An -tu2 -j28 -N2 "$intermediate" | tr -d ' ')" = 24 ]
+    done
+}
+
+# e2e_unwritable_saves FOLDER: saving each format into a folder where no file can be
+# created gives the converter's code in the failure message. Root can write anywhere, so
+# the folder is made immutable; where chattr cannot do that, the check is skipped (said).
+e2e_unwritable_saves() {
+    local locked=$1 case extension code
+    if ! chattr +i "$locked" 2>/dev/null; then
+        e2e_log "skipped: chattr +i does not work here, so no folder is unwritable for root"
+        return 0
+    fi
+    e2e_on_exit chattr -i "$locked"
+    for case in "jpg|-4" "bmp|6" "png|96"; do
+        IFS='|' read -r extension code <<<"$case"
+        e2e_save_as "$locked/x.$extension"
+        e2e_expect_message "图片保存失败,错误信息: $code"
+    done
+    chattr -i "$locked"
+}
+
 # e2e_set_desktop IMAGE X Y RRGGBB: paints the whole X screen (all monitors) with an image,
 # as the desktop the program grabs, and checks that the screen shows the colour at X, Y.
 # display has set the root's background, and the server painted it, when it has ended (its

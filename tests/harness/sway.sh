@@ -44,8 +44,12 @@
 #     QV_SWAY_OUTPUTS ("NAME,X,Y,W,H;..." logical rectangles in sway's order),
 #     QV_SWAY_PIXELS ("NAME,W,H;..." each output's own pixel size, upright),
 #     QV_SWAY_BOX ("X,Y,W,H": the rectangle around all outputs)
+#     QV_SWAY_COLOURS ("BACKGROUND-1,BACKGROUND-2,BACKGROUND-3;TOP-LEFT,TOP-RIGHT,
+#     BOTTOM-LEFT,BOTTOM-RIGHT;MARKER-SIZE": the pictures, for test programs to check)
 #     QV_SWAY_ENV (array, not exported): the prefix that runs a command as a session client
 #     QV_SWAY_PIDS (array, not exported): the PIDs qv_sway_stop ends.
+
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 QV_SWAY_PIDS=()
 QV_SWAY_DIR=
@@ -60,19 +64,6 @@ readonly QV_SWAY_MARKER=40
 readonly QV_SWAY_CORNER_COLOURS=(FF0000 00FF00 FFFF00 FF00FF)
 
 qv_sway_log() { printf 'sway.sh: %s\n' "$*" >&2; }
-
-# qv_sway_wait SECONDS COMMAND...: runs COMMAND until it succeeds or the deadline passes.
-qv_sway_wait() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= end)); then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
 
 # The background colour of output n (1, 2, 3): pure values, the same after any scaling.
 qv_sway_background() {
@@ -101,7 +92,7 @@ qv_sway_ensure_user() {
     local user=$1
     id -u "$user" >/dev/null 2>&1 && return 0
     useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
-    qv_sway_wait 10 id -u "$user" >/dev/null 2>&1
+    qv_wait 10 id -u "$user" >/dev/null 2>&1
 }
 
 # qv_sway_user_dir DIR...: makes folders a client of the session can write to (and the
@@ -291,7 +282,8 @@ qv_sway_start() {
         sway --config "$config" >"$QV_SWAY_DIR/sway.log" 2>&1 </dev/null &
     local sway=$!
     QV_SWAY_PIDS+=("$sway")
-    qv_sway_watchdog
+    qv_watchdog qv_kill_and_remove "$QV_SWAY_DIR" "$sway"
+    QV_SWAY_WATCHDOG=$QV_WATCHDOG_PID
 
     # The compositor's sockets appear in the runtime folder once it listens.
     local end=$((SECONDS + QV_SWAY_DEADLINE_S)) display='' ipc=
@@ -308,14 +300,14 @@ qv_sway_start() {
     export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$display SWAYSOCK=$ipc
     QV_SWAY_ENV=("${prefix[@]}" env "XDG_RUNTIME_DIR=$runtime" "WAYLAND_DISPLAY=$display"
         "SWAYSOCK=$ipc")
-    if ! qv_sway_wait "$QV_SWAY_DEADLINE_S" qv_sway_answers; then
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_answers; then
         qv_sway_log "sway does not answer on $ipc"
         return 1
     fi
 
     local expected
     expected=$(printf '%s\n' "${outputs[@]}")
-    if ! qv_sway_wait "$QV_SWAY_DEADLINE_S" qv_sway_outputs_are "$expected"; then
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_outputs_are "$expected"; then
         qv_sway_log "sway's outputs are not the layout's:"
         qv_sway_log "expected: ${outputs[*]}"
         qv_sway_log "reported: $(qv_sway_reported_outputs | tr '\n' ' ')"
@@ -334,10 +326,12 @@ qv_sway_start() {
         NR == 1 || $2 < l { l = $2 } NR == 1 || $3 < t { t = $3 }
         NR == 1 || $2 + $4 > r { r = $2 + $4 } NR == 1 || $3 + $5 > b { b = $3 + $5 }
         END { printf "%d,%d,%d,%d\n", l, t, r - l, b - t }')
-    export QV_SWAY_OUTPUTS QV_SWAY_PIXELS QV_SWAY_BOX
+    QV_SWAY_COLOURS="$(qv_sway_background 1),$(qv_sway_background 2),$(qv_sway_background 3)"
+    QV_SWAY_COLOURS+=";$(IFS=,; echo "${QV_SWAY_CORNER_COLOURS[*]}");$QV_SWAY_MARKER"
+    export QV_SWAY_OUTPUTS QV_SWAY_PIXELS QV_SWAY_BOX QV_SWAY_COLOURS
 
     # swaybg paints the pictures a moment after the outputs exist.
-    if ! qv_sway_wait "$QV_SWAY_DEADLINE_S" qv_sway_pictures_shown; then
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_pictures_shown; then
         qv_sway_log "the outputs do not show their pictures"
         return 1
     fi
@@ -358,7 +352,7 @@ qv_sway_start_pointer() {
     # Held open for writing by this shell until the end (opening it also lets the tool's
     # own open of the FIFO return).
     exec {QV_SWAY_POINTER_FD}>"$fifo"
-    if ! qv_sway_wait "$QV_SWAY_DEADLINE_S" grep -qx ready "$QV_SWAY_DIR/pointer.out"; then
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" grep -qx ready "$QV_SWAY_DIR/pointer.out"; then
         qv_sway_log "the virtual pointer did not get ready:"
         cat "$QV_SWAY_DIR/pointer.out" >&2
         return 1
@@ -375,7 +369,7 @@ qv_sway_pointer() {
     QV_SWAY_POINTER_COMMANDS=$((QV_SWAY_POINTER_COMMANDS + 1))
     printf '%s\n' "$1" >&"$QV_SWAY_POINTER_FD"
     local n=$QV_SWAY_POINTER_COMMANDS
-    if ! qv_sway_wait "$QV_SWAY_DEADLINE_S" grep -q -E "^(done|error) $n\b" "$QV_SWAY_DIR/pointer.out"; then
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" grep -q -E "^(done|error) $n\b" "$QV_SWAY_DIR/pointer.out"; then
         qv_sway_log "the virtual pointer did not answer \"$1\""
         return 1
     fi
@@ -401,66 +395,16 @@ qv_sway_click() {
     qv_sway_move "$1" "$2" && qv_sway_pointer "click ${3:-left}"
 }
 
-# Ends the session and everything else started here even when the shell that sourced this
-# file is killed outright (SIGKILL from a test runner's timeout runs no trap).
-qv_sway_watchdog() {
-    local owner=$$ pids=("${QV_SWAY_PIDS[@]}") dir=$QV_SWAY_DIR
-    (
-        trap - EXIT INT TERM
-        while kill -0 "$owner" 2>/dev/null; do
-            sleep 1
-        done
-        kill "${pids[@]}" 2>/dev/null
-        sleep 3
-        rm -rf "$dir"
-    ) </dev/null >/dev/null 2>&1 &
-    QV_SWAY_WATCHDOG=$!
-}
-
-# qv_sway_end PID: ends a process started in the background here, with a deadline before
-# it is killed outright. For a command started through runuser (QV_SWAY_ENV as root) that
-# is the command itself, runuser's only child: runuser, when signalled, would pass the
-# signal on but then wait two seconds whatever happens; it ends by itself once its command
-# has ended.
-qv_sway_end() {
-    local pid=$1 child
-    kill -0 "$pid" 2>/dev/null || {
-        wait "$pid" 2>/dev/null
-        return 0
-    }
-    if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = runuser ]; then
-        for child in $(pgrep -P "$pid"); do
-            kill "$child" 2>/dev/null
-        done
-    else
-        kill "$pid" 2>/dev/null
-    fi
-    if ! qv_sway_wait 5 eval "! kill -0 $pid 2>/dev/null"; then
-        kill -KILL "$pid" 2>/dev/null
-        for child in $(pgrep -P "$pid"); do
-            kill -KILL "$child" 2>/dev/null
-        done
-    fi
-    wait "$pid" 2>/dev/null
-    return 0
-}
-
 # Ends every recorded process by PID (clients first, sway last), waiting for each with a
 # deadline before it is killed outright, then removes the temporary folder.
 qv_sway_stop() {
-    local i pid
-    if [ -n "${QV_SWAY_WATCHDOG:-}" ]; then
-        kill "$QV_SWAY_WATCHDOG" 2>/dev/null || true
-        wait "$QV_SWAY_WATCHDOG" 2>/dev/null || true
-        QV_SWAY_WATCHDOG=
-    fi
+    qv_watchdog_cancel "${QV_SWAY_WATCHDOG:-}"
+    QV_SWAY_WATCHDOG=
     if [ -n "${QV_SWAY_POINTER_FD:-}" ]; then
         exec {QV_SWAY_POINTER_FD}>&-
         QV_SWAY_POINTER_FD=
     fi
-    for ((i = ${#QV_SWAY_PIDS[@]} - 1; i >= 0; --i)); do
-        qv_sway_end "${QV_SWAY_PIDS[i]}"
-    done
+    qv_end_all "${QV_SWAY_PIDS[@]}"
     QV_SWAY_PIDS=()
     if [ -n "${QV_SWAY_DIR:-}" ]; then
         rm -rf "$QV_SWAY_DIR"
@@ -471,20 +415,7 @@ qv_sway_stop() {
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     set -u
-    options=()
-    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-        options+=("$1")
-        shift
-    done
-    if [ $# -lt 2 ]; then
-        qv_sway_log "usage: $0 [--layout NAME] [--scale F] [--transform T] [--pointer PROGRAM] -- COMMAND..."
-        exit 2
-    fi
-    shift
-    trap qv_sway_stop EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    qv_sway_start "${options[@]}" || exit 1
-    "${QV_SWAY_ENV[@]}" "$@"
-    exit $?
+    qv_harness_main \
+        "$0 [--layout NAME] [--scale F] [--transform T] [--pointer PROGRAM] -- COMMAND..." \
+        qv_sway_start qv_sway_stop qv_sway_run "$@"
 fi

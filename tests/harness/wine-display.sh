@@ -34,6 +34,8 @@
 #     QV_WINE_DISPLAY_PIDS (array, not exported): the PIDs qv_wine_display_stop ends.
 
 QV_WINE_ROOT=${QV_WINE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/wine}
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
 QV_WINE_DISPLAY_PIDS=()
 QV_WINE_DISPLAY_PREFIX=
 QV_WINE_DISPLAY_WATCHDOG=
@@ -150,7 +152,8 @@ qv_wine_display_start() {
     # racing client might start finds this one's lock and leaves.
     wineserver -f -p >/dev/null 2>&1 &
     QV_WINE_DISPLAY_PIDS+=($!)
-    qv_wine_display_watchdog
+    qv_watchdog qv_wine_display_abandon "$QV_WINE_DISPLAY_PREFIX" "${QV_WINE_DISPLAY_PIDS[@]}"
+    QV_WINE_DISPLAY_WATCHDOG=$QV_WATCHDOG_PID
 }
 
 # qv_wine_display_spawn PROGRAM ARGS...: starts a Windows program in the background; its PID
@@ -161,24 +164,16 @@ qv_wine_display_spawn() {
     QV_WINE_DISPLAY_PIDS+=("$QV_WINE_DISPLAY_LAST")
 }
 
-# Ends the prefix's processes even when the shell that sourced this file is killed outright
-# (SIGKILL from a test runner's timeout runs no trap).
-qv_wine_display_watchdog() {
-    local owner=$$ prefix=$QV_WINE_DISPLAY_PREFIX pids=("${QV_WINE_DISPLAY_PIDS[@]}")
-    (
-        trap - EXIT INT TERM
-        while kill -0 "$owner" 2>/dev/null; do
-            sleep 1
-        done
-        WINEPREFIX=$prefix wineserver -k 2>/dev/null
-        kill "${pids[@]}" 2>/dev/null
-        qv_wine_display_remove_server_dir "$prefix"
-        rm -rf "$prefix"
-    ) </dev/null >/dev/null 2>&1 &
-    QV_WINE_DISPLAY_WATCHDOG=$!
+# What the watchdog does when the test's shell is killed outright: every Windows process of
+# the prefix, the recorded PIDs, the prefix.
+qv_wine_display_abandon() {
+    local prefix=$1
+    shift
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    kill "$@" 2>/dev/null
+    qv_wine_display_remove_server_dir "$prefix"
+    rm -rf "$prefix"
 }
-
-qv_wine_display_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Debian's Wine keeps each prefix's server socket in a folder of its own under /tmp, named in
 # the prefix's "wineserver" file, and leaves it behind; it goes with the prefix.
@@ -194,25 +189,12 @@ qv_wine_display_remove_server_dir() {
 # then every PID recorded here is ended, with a deadline before it is killed outright, and
 # the prefix is removed.
 qv_wine_display_stop() {
-    local i pid end
-    if [ -n "${QV_WINE_DISPLAY_WATCHDOG:-}" ]; then
-        kill "$QV_WINE_DISPLAY_WATCHDOG" 2>/dev/null || true
-        wait "$QV_WINE_DISPLAY_WATCHDOG" 2>/dev/null || true
-        QV_WINE_DISPLAY_WATCHDOG=
-    fi
+    qv_watchdog_cancel "${QV_WINE_DISPLAY_WATCHDOG:-}"
+    QV_WINE_DISPLAY_WATCHDOG=
     if [ -n "${QV_WINE_DISPLAY_PREFIX:-}" ]; then
         WINEPREFIX=$QV_WINE_DISPLAY_PREFIX wineserver -k 2>/dev/null || true
     fi
-    for ((i = ${#QV_WINE_DISPLAY_PIDS[@]} - 1; i >= 0; --i)); do
-        pid=${QV_WINE_DISPLAY_PIDS[i]}
-        kill "$pid" 2>/dev/null || true
-        end=$((SECONDS + 5))
-        until qv_wine_display_gone "$pid" || ((SECONDS >= end)); do
-            sleep 0.05
-        done
-        qv_wine_display_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    qv_end_all "${QV_WINE_DISPLAY_PIDS[@]}"
     QV_WINE_DISPLAY_PIDS=()
     if [ -n "${QV_WINE_DISPLAY_PREFIX:-}" ]; then
         qv_wine_display_remove_server_dir "$QV_WINE_DISPLAY_PREFIX"

@@ -33,25 +33,14 @@
 #     order; the root alone without RandR)
 #     QV_XVFB_PIDS (array, not exported): the PIDs qv_xvfb_stop ends.
 
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
 QV_XVFB_PIDS=()
 QV_XVFB_DIR=
 QV_XVFB_WATCHDOG=
 QV_XVFB_DEADLINE_S=${QV_XVFB_DEADLINE_S:-20}
 
 qv_xvfb_log() { printf 'xvfb.sh: %s\n' "$*" >&2; }
-
-# qv_xvfb_wait SECONDS COMMAND...: runs COMMAND until it succeeds or the deadline passes.
-qv_xvfb_wait() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= end)); then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
 
 # The monitors of a layout, one "NAME WIDTHxHEIGHT+X+Y" per line, primary marked with '*',
 # after a first line "ROOTWIDTH ROOTHEIGHT".
@@ -77,8 +66,6 @@ qv_xvfb_layout() {
         ;;
     esac
 }
-
-qv_xvfb_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 qv_xvfb_answers() { xdpyinfo >/dev/null 2>&1; }
 
@@ -118,7 +105,8 @@ qv_xvfb_start() {
         "${extensions[@]}" 3>"$QV_XVFB_DIR/display" >"$QV_XVFB_DIR/xvfb.log" 2>&1 &
     local xvfb=$!
     QV_XVFB_PIDS+=("$xvfb")
-    qv_xvfb_watchdog
+    qv_watchdog qv_kill_and_remove "$QV_XVFB_DIR" "${QV_XVFB_PIDS[@]}"
+    QV_XVFB_WATCHDOG=$QV_WATCHDOG_PID
 
     local end=$((SECONDS + QV_XVFB_DEADLINE_S))
     until grep -q '^[0-9][0-9]*$' "$QV_XVFB_DIR/display" 2>/dev/null; do
@@ -130,7 +118,7 @@ qv_xvfb_start() {
         sleep 0.05
     done
     export DISPLAY=:$(cat "$QV_XVFB_DIR/display")
-    if ! qv_xvfb_wait "$QV_XVFB_DEADLINE_S" qv_xvfb_answers; then
+    if ! qv_wait "$QV_XVFB_DEADLINE_S" qv_xvfb_answers; then
         qv_xvfb_log "Xvfb on $DISPLAY does not answer"
         return 1
     fi
@@ -164,7 +152,10 @@ qv_xvfb_start() {
     if ((wm)); then
         openbox --sm-disable >"$QV_XVFB_DIR/openbox.log" 2>&1 &
         QV_XVFB_PIDS+=($!)
-        if ! qv_xvfb_wait "$QV_XVFB_DEADLINE_S" qv_xvfb_has_wm; then
+        qv_watchdog_cancel "$QV_XVFB_WATCHDOG"
+        qv_watchdog qv_kill_and_remove "$QV_XVFB_DIR" "${QV_XVFB_PIDS[@]}"
+        QV_XVFB_WATCHDOG=$QV_WATCHDOG_PID
+        if ! qv_wait "$QV_XVFB_DEADLINE_S" qv_xvfb_has_wm; then
             qv_xvfb_log "openbox did not start on $DISPLAY"
             cat "$QV_XVFB_DIR/openbox.log" >&2
             return 1
@@ -180,38 +171,12 @@ qv_xvfb_start() {
     export QV_XVFB_MONITORS
 }
 
-# Ends the server and everything else started here even when the shell that sourced this
-# file is killed outright (SIGKILL from a test runner's timeout runs no trap).
-qv_xvfb_watchdog() {
-    local owner=$$ pids=("${QV_XVFB_PIDS[@]}") dir=$QV_XVFB_DIR
-    (
-        trap - EXIT INT TERM
-        while kill -0 "$owner" 2>/dev/null; do
-            sleep 1
-        done
-        kill "${pids[@]}" 2>/dev/null
-        rm -rf "$dir"
-    ) </dev/null >/dev/null 2>&1 &
-    QV_XVFB_WATCHDOG=$!
-}
-
 # Ends every recorded process by PID (window manager first, server last), waiting for each
 # with a deadline before it is killed outright, then removes the temporary folder.
 qv_xvfb_stop() {
-    local i pid
-    if [ -n "${QV_XVFB_WATCHDOG:-}" ]; then
-        kill "$QV_XVFB_WATCHDOG" 2>/dev/null || true
-        wait "$QV_XVFB_WATCHDOG" 2>/dev/null || true
-        QV_XVFB_WATCHDOG=
-    fi
-    for ((i = ${#QV_XVFB_PIDS[@]} - 1; i >= 0; --i)); do
-        pid=${QV_XVFB_PIDS[i]}
-        kill "$pid" 2>/dev/null || continue
-        if ! qv_xvfb_wait 5 qv_xvfb_gone "$pid"; then
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-        wait "$pid" 2>/dev/null || true
-    done
+    qv_watchdog_cancel "${QV_XVFB_WATCHDOG:-}"
+    QV_XVFB_WATCHDOG=
+    qv_end_all "${QV_XVFB_PIDS[@]}"
     QV_XVFB_PIDS=()
     if [ -n "$QV_XVFB_DIR" ]; then
         rm -rf "$QV_XVFB_DIR"
@@ -222,20 +187,7 @@ qv_xvfb_stop() {
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     set -u
-    options=()
-    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-        options+=("$1")
-        shift
-    done
-    if [ $# -lt 2 ]; then
-        qv_xvfb_log "usage: $0 [--layout NAME] [--depth N] [--wm] [--no-randr] [--no-shm] -- COMMAND..."
-        exit 2
-    fi
-    shift
-    trap qv_xvfb_stop EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    qv_xvfb_start "${options[@]}" || exit 1
-    "$@"
-    exit $?
+    qv_harness_main \
+        "$0 [--layout NAME] [--depth N] [--wm] [--no-randr] [--no-shm] -- COMMAND..." \
+        qv_xvfb_start qv_xvfb_stop qv_run "$@"
 fi

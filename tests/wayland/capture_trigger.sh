@@ -6,4 +6,4 @@
 #     capture_trigger.sh QUENVALE
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-exec bash "$here/sway_session.sh" --layout two -- bash "$here/capture_trigger_client.sh" "$1"
+exec bash "$here/../harness/sway.sh" --layout two -- bash "$here/capture_trigger_client.sh" "$1"

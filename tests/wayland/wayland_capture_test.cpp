@@ -1,7 +1,7 @@
-// The wlroots capture provider on a real compositor (run by sway_session.sh): the monitor
-// table is sway's outputs in its order, and the desktop and monitor grabs show each output's
-// known colour at its place, upright, black where no output is, and a later grab shows
-// what the outputs show then.
+// The wlroots capture provider on a real compositor (run inside tests/harness/sway.sh): the
+// monitor table is sway's outputs in its order, and the desktop and monitor grabs show each
+// output's known picture (a background with coloured corner squares) at its place, upright,
+// black where no output is, and a later grab shows what the outputs show then.
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
 #include "platform/linux/capture_provider.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,41 +20,63 @@
 
 namespace {
 
+// One output as the harness laid it out: its place in the layout and its upright size in
+// its own pixels (the same at scale 1), and its background.
 struct ExpectedOutput {
+    std::string name;
     int32_t x, y, w, h;
     uint32_t colour;
 };
 
-std::vector<ExpectedOutput> expectedOutputs() {
-    std::vector<ExpectedOutput> outputs;
-    const char* text = std::getenv("QV_OUTPUTS");
-    std::stringstream all(text ? text : "");
-    std::string one;
-    while (std::getline(all, one, ';')) {
-        ExpectedOutput o{};
-        unsigned colour = 0;
-        if (std::sscanf(one.c_str(), "%d,%d,%d,%d,%x", &o.x, &o.y, &o.w, &o.h, &colour) == 5) {
-            o.colour = colour;
-            outputs.push_back(o);
-        }
-    }
-    return outputs;
-}
-
-struct Marker {
-    int output = -1, size = 0;
-    uint32_t colour = 0;
+// The harness's pictures: backgrounds by output, then the corner squares' colours (top-left,
+// top-right, bottom-left, bottom-right) and their size.
+struct Pictures {
+    std::vector<uint32_t> backgrounds;
+    std::array<uint32_t, 4> corners{};
+    int32_t marker = 0;
 };
 
-Marker expectedMarker() {
-    Marker m;
-    const char* text = std::getenv("QV_MARKER");
-    unsigned colour = 0;
-    if (text && std::sscanf(text, "%d,%d,%x", &m.output, &m.size, &colour) == 3)
-        m.colour = colour;
-    else
-        m.output = -1;
-    return m;
+std::vector<std::string> split(const char* text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream all(text ? text : "");
+    std::string one;
+    while (std::getline(all, one, separator))
+        parts.push_back(one);
+    return parts;
+}
+
+Pictures pictures() {
+    Pictures p;
+    const std::vector<std::string> parts = split(std::getenv("QV_SWAY_COLOURS"), ';');
+    if (parts.size() != 3)
+        return p;
+    for (const std::string& c : split(parts[0].c_str(), ','))
+        p.backgrounds.push_back(static_cast<uint32_t>(std::stoul(c, nullptr, 16)));
+    const std::vector<std::string> corners = split(parts[1].c_str(), ',');
+    for (size_t i = 0; i < p.corners.size() && i < corners.size(); ++i)
+        p.corners[i] = static_cast<uint32_t>(std::stoul(corners[i], nullptr, 16));
+    p.marker = std::stoi(parts[2]);
+    return p;
+}
+
+std::vector<ExpectedOutput> expectedOutputs() {
+    const Pictures p = pictures();
+    const std::vector<std::string> places = split(std::getenv("QV_SWAY_OUTPUTS"), ';');
+    const std::vector<std::string> pixels = split(std::getenv("QV_SWAY_PIXELS"), ';');
+    std::vector<ExpectedOutput> outputs;
+    for (size_t i = 0; i < places.size() && i < pixels.size() && i < p.backgrounds.size(); ++i) {
+        ExpectedOutput o{};
+        char name[32] = {}, again[32] = {};
+        int32_t lw = 0, lh = 0;
+        if (std::sscanf(places[i].c_str(), "%31[^,],%d,%d,%d,%d", name, &o.x, &o.y, &lw, &lh) !=
+                5 ||
+            std::sscanf(pixels[i].c_str(), "%31[^,],%d,%d", again, &o.w, &o.h) != 3)
+            return {};
+        o.name = name;
+        o.colour = p.backgrounds[i];
+        outputs.push_back(o);
+    }
+    return outputs;
 }
 
 // The monitor table the tests fill from the outputs.
@@ -70,24 +93,46 @@ protected:
         enumerateMonitors(table, nullptr);
     }
 
-    // The colour an upright output pixel must show: the marker in its corner, else the fill.
-    static uint32_t colourAt(size_t output, int32_t x, int32_t y) {
-        const Marker m = expectedMarker();
-        if (m.output == static_cast<int>(output) && x < m.size && y < m.size)
-            return m.colour;
-        return expectedOutputs()[output].colour;
+    // The colour an upright output pixel must show: a corner square, else the background.
+    static uint32_t colourAt(const ExpectedOutput& o, int32_t x, int32_t y) {
+        const Pictures p = pictures();
+        const bool left = x < p.marker, right = x >= o.w - p.marker;
+        const bool top = y < p.marker, bottom = y >= o.h - p.marker;
+        if (top && left)
+            return p.corners[0];
+        if (top && right)
+            return p.corners[1];
+        if (bottom && left)
+            return p.corners[2];
+        if (bottom && right)
+            return p.corners[3];
+        return o.colour;
     }
 
-    // Samples of one output's upright pixels: the corners, the middle and the marker's edge.
+    // Samples of one output's upright pixels: every corner, the middle, and both sides of
+    // the corner squares' edges (a picture turned the wrong way, or shifted by a pixel, puts
+    // a square where the background should be).
     static std::vector<std::pair<int32_t, int32_t>> samples(const ExpectedOutput& o) {
-        return {{0, 0},   {o.w - 1, 0}, {0, o.h - 1}, {o.w - 1, o.h - 1}, {o.w / 2, o.h / 2},
-                {63, 63}, {64, 64},     {64, 0}};
+        const int32_t m = pictures().marker;
+        return {{0, 0},
+                {o.w - 1, 0},
+                {0, o.h - 1},
+                {o.w - 1, o.h - 1},
+                {o.w / 2, o.h / 2},
+                {m - 1, m - 1},
+                {m, m},
+                {m, 0},
+                {o.w - m, 0},
+                {o.w - m - 1, 0},
+                {0, o.h - m},
+                {0, o.h - m - 1},
+                {o.w - m, o.h - m}};
     }
 };
 
 TEST_F(WaylandCapture, MonitorTableIsTheOutputsInOrder) {
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
-    ASSERT_FALSE(outputs.empty()) << "QV_OUTPUTS is not set: run through sway_session.sh";
+    ASSERT_FALSE(outputs.empty()) << "run inside tests/harness/sway.sh (QV_SWAY_* are not set)";
     ASSERT_EQ(table.monitorTable.size(), outputs.size());
     int32_t right = 0, bottom = 0;
     for (size_t i = 0; i < outputs.size(); ++i) {
@@ -115,7 +160,7 @@ TEST_F(WaylandCapture, DesktopGrabComposesEveryOutputAtItsPlace) {
     for (size_t i = 0; i < outputs.size(); ++i)
         for (const auto& [x, y] : samples(outputs[i])) {
             SCOPED_TRACE(testing::Message() << "output " << i << " at " << x << "," << y);
-            EXPECT_EQ(view.pixel(outputs[i].x + x, outputs[i].y + y), colourAt(i, x, y));
+            EXPECT_EQ(view.pixel(outputs[i].x + x, outputs[i].y + y), colourAt(outputs[i], x, y));
         }
     // Below the shorter output no output shows anything: black.
     const ExpectedOutput& second = outputs.at(1);
@@ -135,7 +180,7 @@ TEST_F(WaylandCapture, MonitorGrabCopiesThatOutputUpright) {
         ASSERT_EQ(view.height(), outputs[i].h);
         for (const auto& [x, y] : samples(outputs[i])) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
-            EXPECT_EQ(view.pixel(x, y), colourAt(i, x, y));
+            EXPECT_EQ(view.pixel(x, y), colourAt(outputs[i], x, y));
         }
     }
 }

@@ -18,9 +18,6 @@ e2e_choose 手动刷新
 e2e_expect_pixel "the canvas shows the desktop" "$E2E_WIN" 10 10 $BLUE
 
 
-# identify's "format width height" of a file.
-describe() { identify -format '%m %w %h' "$1" 2>/dev/null; }
-
 # --- Cancelling, each format and name, saving over a file.
 formats() {
     # Cancelling writes nothing and says nothing.
@@ -40,19 +37,7 @@ formats() {
         "$out/upper.JPG|图片保存失败,错误信息: 0|$out/upper.JPG|none"
         "$out/long.jpeg|图片保存失败,错误信息: 0|$out/long.jpeg|none"
     )
-    for case in "${cases[@]}"; do
-        IFS='|' read -r typed message file expected <<<"$case"
-        e2e_save_as "$typed"
-        e2e_expect_message "$message"
-        if [ "$expected" = none ]; then
-            e2e_check "$typed: nothing written" [ ! -e "$file" ]
-        else
-            e2e_check "$typed: $file is $expected" [ "$(describe "$file")" = "$expected" ]
-        fi
-        e2e_check "$typed: the intermediate file is the 24-bit canvas picture" \
-            [ "$(identify -format '%m %w %h %z' "$intermediate" 2>/dev/null)" = "BMP3 $desktop_w $desktop_h 8" -a \
-                "$(od -An -tu2 -j28 -N2 "$intermediate" | tr -d ' ')" = 24 ]
-    done
+    e2e_save_cases "$intermediate" "$desktop_w $desktop_h" "${cases[@]}"
     e2e_check "the BMP holds the canvas's pixels" [ "$(e2e_pixel "$out/second.bmp" 10 10)" = $BLUE ]
     e2e_check "the PNG holds the canvas's pixels" [ "$(e2e_pixel "$out/shot.png" 10 10)" = $BLUE ]
     e2e_check "the PNG is 8-bit RGB, interlaced" \
@@ -70,36 +55,23 @@ formats() {
 
 # --- A folder that cannot be written; the proportional mode, on the clipboard as well.
 unwritable_and_copy() {
-    # A folder where no file can be created: the converters' codes.
     locked=$E2E_DIR/locked
     mkdir -p "$locked"
-    if chattr +i "$locked" 2>/dev/null; then
-        e2e_on_exit chattr -i "$locked"
-        for case in "jpg|-4" "bmp|6" "png|96"; do
-            IFS='|' read -r extension code <<<"$case"
-            e2e_save_as "$locked/x.$extension"
-            e2e_expect_message "图片保存失败,错误信息: $code"
-        done
-        chattr -i "$locked"
-    else
-        e2e_log "skipped: chattr +i does not work here, so no folder is unwritable for root"
-    fi
+    e2e_unwritable_saves "$locked"
 
     # In the proportional mode the picture has the canvas's size, on the clipboard as well.
     e2e_choose 按比例调整
     e2e_choose 手动刷新
     read -r cw ch <<<"$(e2e_size "$E2E_WIN")"
-    read -r pw ph <<<"$(awk -v cw="$cw" -v ch="$ch" -v sw="$desktop_w" -v sh="$desktop_h" 'BEGIN {
-        a = sw / sh
-        if (cw / ch - a > 1e-7) printf "%d %d\n", int(ch * a), ch; else printf "%d %d\n", cw, int(cw / a) }')"
+    read -r pw ph <<<"$(e2e_fitted_size "$cw" "$ch" "$desktop_w" "$desktop_h")"
     e2e_save_as "$out/proportional.png"
     e2e_expect_message "图片保存成功"
     e2e_check "proportional: the file has the canvas's size ${pw}x$ph" \
-        [ "$(describe "$out/proportional.png")" = "PNG $pw $ph" ]
+        [ "$(e2e_describe "$out/proportional.png")" = "PNG $pw $ph" ]
     e2e_choose 复制到剪辑版
     clip_is() { # SIZE: the clipboard holds a PNG "PNG W H"
         timeout 5 xclip -selection clipboard -o -t image/png >"$E2E_DIR/clip.png" 2>/dev/null &&
-            [ "$(describe "$E2E_DIR/clip.png")" = "$1" ]
+            [ "$(e2e_describe "$E2E_DIR/clip.png")" = "$1" ]
     }
     e2e_wait "$E2E_DEADLINE" "the canvas picture on the clipboard at the canvas's size" clip_is "PNG $pw $ph"
     e2e_check "... with the canvas's pixels" [ "$(e2e_pixel "$E2E_DIR/clip.png" 5 5)" = $BLUE ]

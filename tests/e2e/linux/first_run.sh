@@ -139,7 +139,7 @@ kill -0 "$pid" 2>/dev/null && exit 0
 wait "$pid"
 echo $? >"$wl/status"
 INSIDE
-    bash "$FR_ROOT/tests/wayland/sway_session.sh" --layout two -- \
+    bash "$FR_ROOT/tests/harness/sway.sh" --layout two -- \
         bash "$wl/inside.sh" "$wl" "$FR_RUN" "$QV_APP" 2>"$E2E_DIR/sway-session.err"
     session_status=$?
     e2e_check "the headless sway session ran ($(cat "$E2E_DIR/sway-session.err"))" \

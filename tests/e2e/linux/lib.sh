@@ -84,11 +84,7 @@ e2e_helper() {
 # e2e_start_app [NAME]: starts the program with its stderr in $E2E_ART/NAME.stderr (NAME is
 # "app" when not given); E2E_APP_PID and E2E_APP_LOG are the new program's.
 e2e_start_app() {
-    local name=${1:-app}
-    e2e_step "start the program ($name)"
-    E2E_WINDOWS_BEFORE=$(e2e_main_windows)
-    E2E_APP_LOG=$E2E_ART/$name.stderr
-    E2E_MESSAGES_SEEN=0
+    e2e_app_starting "${1:-app}"
     : >"$E2E_APP_LOG"
     QUENVALE_ECHO_DIALOGS=1 "$QV_APP" >>"$E2E_APP_LOG" 2>&1 &
     E2E_APP_PID=$!

@@ -49,11 +49,7 @@ read -r X Y < <(e2e_x xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0
 e2e_check "the menu's corner is 3 pixels from the pointer ($X,$Y)" \
     [ "$(grep -F "menu at " "$E2E_APP_LOG" | tail -n 1)" = "menu at $((X + 3)),$((Y + 3))" ]
 monitors=$(tr ';' '\n' <<<"$QV_XVFB_MONITORS" | wc -l)
-expected=$'开始\n[x] 暂停\n刷新时间\n  500\n  [x] 1000\n  1500\n  2000\n-\n手动刷新\n隐藏窗口\n-\n'
-expected+=$'显示模式\n  [x] 1∶1\n  按比例调整\n  自由调整\n-\n显示器\n  [x] 全部显示\n'
-for ((n = 1; n <= monitors; ++n)); do expected+="  显示器[$n]"$'\n'; done
-expected+=$'-\n复制到剪辑版\n保存到文件\n-\n查看其他产品\n二次开发技术支持\n关于\n'
-e2e_expect_eq "the menu at start, with $monitors monitor items" "${expected%$'\n'}" "$(e2e_last_menu)"
+e2e_expect_start_menu "$monitors"
 e2e_close_menu
 
 # The right click hid the hint for good.
@@ -64,14 +60,7 @@ e2e_choose 隐藏窗口
 e2e_check "隐藏窗口 leaves the window on the screen" e2e_viewable "$E2E_WIN"
 
 # The product information commands.
-e2e_choose 关于
-e2e_expect_message "版本信息: V1.0\n作者:Quenvale\nQQ：${QV_SUPPORT_NUMBER}\n网站:${QV_WEB_SITE_URL}"
-e2e_choose 二次开发技术支持
-e2e_expect_message "请联系QQ：${QV_SUPPORT_NUMBER}"
-e2e_choose 查看其他产品
-e2e_wait "$E2E_DEADLINE" "查看其他产品 to hand the shop page to the browser" \
-    grep -qxF "$QV_SHOP_URL" "$E2E_DIR/browser.log"
-e2e_check "查看其他产品 shows no message" [ "$(e2e_count "end of message box")" -eq "$E2E_MESSAGES_SEEN" ]
+e2e_expect_product_info "$E2E_DIR/browser.log"
 
 # Closing the window ends the program.
 e2e_close_app

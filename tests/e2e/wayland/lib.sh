@@ -40,11 +40,7 @@ e2e_monitor_count() { tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | grep -c .; }
 # e2e_start_app [NAME]: the program as a client of the session, its stderr in
 # $E2E_ART/NAME.stderr; E2E_APP_PID and E2E_APP_LOG are the new program's.
 e2e_start_app() {
-    local name=${1:-app}
-    e2e_step "start the program ($name)"
-    E2E_WINDOWS_BEFORE=$(e2e_main_windows)
-    E2E_APP_LOG=$E2E_ART/$name.stderr
-    E2E_MESSAGES_SEEN=0
+    e2e_app_starting "${1:-app}"
     qv_sway_client "$E2E_APP_LOG" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 "$QV_APP"
     E2E_APP_PID=$QV_SWAY_CLIENT_PID
 }

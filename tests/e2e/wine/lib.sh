@@ -50,10 +50,7 @@ e2e_spawn() {
 
 # e2e_start_app NAME: starts the program; its stderr goes to $E2E_ART/NAME.stderr.
 e2e_start_app() {
-    e2e_step "start the program ($1)"
-    E2E_WINDOWS_BEFORE=$(e2e_main_windows)
-    E2E_APP_LOG=$E2E_ART/$1.stderr
-    E2E_MESSAGES_SEEN=0
+    e2e_app_starting "$1"
     qv_wine_display_spawn "$QV_EXE" 2>"$E2E_APP_LOG" >/dev/null
     E2E_APP_PID=$QV_WINE_DISPLAY_LAST
 }

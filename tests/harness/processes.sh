@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Process bookkeeping shared by the test harnesses (xvfb.sh, sway.sh, wine-display.sh):
+# waiting for a condition with a deadline, ending a process by its PID with a deadline
+# before it is killed outright, a watchdog that cleans up when the test's shell is killed
+# without running its traps, and the "run one command inside" mode of a harness script.
+# Sourced; works under `set -euo pipefail`.
+
+# qv_wait SECONDS COMMAND...: runs COMMAND until it succeeds or the deadline passes.
+qv_wait() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        if ((SECONDS >= end)); then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+qv_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# qv_end PID: ends a process started in the background by this shell, with a deadline of
+# five seconds before it is killed outright, and reaps it. For a command started through
+# runuser (a client of a session run as another user) the signal goes to the command
+# itself, runuser's only child: runuser, when signalled, passes the signal on but then
+# waits two seconds whatever happens; it ends by itself once its command has ended.
+qv_end() {
+    local pid=$1 child
+    if qv_gone "$pid"; then
+        wait "$pid" 2>/dev/null
+        return 0
+    fi
+    if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = runuser ]; then
+        for child in $(pgrep -P "$pid"); do
+            kill "$child" 2>/dev/null
+        done
+    else
+        kill "$pid" 2>/dev/null
+    fi
+    if ! qv_wait 5 qv_gone "$pid"; then
+        for child in $(pgrep -P "$pid"); do
+            kill -KILL "$child" 2>/dev/null
+        done
+        kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+# qv_end_all PID...: ends each process, the last one given first (clients before the
+# server they are clients of).
+qv_end_all() {
+    local pids=("$@") i
+    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
+        qv_end "${pids[i]}"
+    done
+}
+
+# qv_watchdog COMMAND...: runs COMMAND once the shell that sourced this file is gone, even
+# when it is killed outright (SIGKILL from a test runner's timeout runs no trap). The
+# watcher's PID is left in QV_WATCHDOG_PID for qv_watchdog_cancel.
+qv_watchdog() {
+    local owner=$$
+    (
+        trap - EXIT INT TERM
+        while kill -0 "$owner" 2>/dev/null; do
+            sleep 1
+        done
+        "$@"
+    ) </dev/null >/dev/null 2>&1 &
+    QV_WATCHDOG_PID=$!
+}
+
+# qv_watchdog_cancel PID: the test cleans up itself; its watcher goes.
+qv_watchdog_cancel() {
+    [ -n "${1:-}" ] || return 0
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# qv_kill_and_remove DIR PID...: the watchdog's cleanup: every PID, then the folder.
+qv_kill_and_remove() {
+    local dir=$1
+    shift
+    [ $# -eq 0 ] || kill "$@" 2>/dev/null
+    # Give them a moment to let go of the folder's sockets and files.
+    sleep 1
+    [ -z "$dir" ] || rm -rf "$dir"
+}
+
+# qv_harness_main USAGE START STOP RUN HARNESS-OPTIONS... -- COMMAND...: a harness run as a
+# script: START with the options, then RUN COMMAND (its exit status is the script's); STOP
+# on every way out.
+qv_harness_main() {
+    local usage=$1 start=$2 stop=$3 run=$4
+    shift 4
+    local options=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    if [ $# -lt 2 ]; then
+        printf 'usage: %s\n' "$usage" >&2
+        exit 2
+    fi
+    shift
+    # shellcheck disable=SC2064 # the stop function is chosen now
+    trap "$stop" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    "$start" "${options[@]}" || exit 1
+    "$run" "$@"
+    exit $?
+}
+
+# The RUN of a harness whose commands need nothing around them.
+qv_run() { "$@"; }
