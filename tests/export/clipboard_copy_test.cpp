@@ -35,8 +35,7 @@ TEST_F(CopyToClipboardTest, HandsTheBitmapOverOrDestroysIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        nextRow();
         fake::clipboard().foreignContent = "text of another program";
         fake::clipboard().heldByAnotherProgram = c.heldByAnotherProgram;
         fake::clipboard().failMakes = c.failMakes;

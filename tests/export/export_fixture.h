@@ -77,6 +77,12 @@ protected:
         fake::resetClipboard();
     }
 
+    // Between the rows of a table test: a fresh folder and fresh fakes for the next row.
+    void nextRow() {
+        TearDown();
+        SetUp();
+    }
+
     fs::path out(const fs::path& name) const { return root_ / "out" / name; }
     fs::path intermediate() const { return root_ / "tmp" / "dorrimcap.bmp"; }
 

@@ -99,8 +99,7 @@ TEST_F(SaveFileTest, FormatsAndFailureCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension + " " + c.message);
-        TearDown();
-        SetUp();
+        nextRow();
         const fake::Image canvas = fake::window().canvas;
         const fs::path target =
             (c.targetFolderExists ? out("") : out("no-such-folder")) / ("shot." + c.extension);
@@ -136,8 +135,7 @@ TEST_F(SaveFileTest, UnrecognisedExtensionsWriteOnlyTheIntermediateFile) {
                               "shot",     "shot.",    "shot.gif"};
     for (const fs::path& name : names) {
         SCOPED_TRACE(utf8(name));
-        TearDown();
-        SetUp();
+        nextRow();
         fs::create_directories(out("shots.old"));
         fake::shell().dialogAnswers = {utf8(out(name))};
 
@@ -174,8 +172,7 @@ TEST(ChosenExtension, IsEverythingAfterTheLastDotOfTheWholePath) {
 TEST_F(SaveFileTest, CancelWritesNothingAndShowsNothing) {
     for (const bool scripted : {true, false}) {
         SCOPED_TRACE(scripted ? "cancelled" : "closed without an answer");
-        TearDown();
-        SetUp();
+        nextRow();
         if (scripted)
             fake::shell().dialogAnswers = {std::nullopt};
         std::string remembered = utf8(out("earlier.png"));

@@ -138,7 +138,7 @@ TEST_F(ViewerTest, TimerPeriodsKeepOrRestartThePhase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(kSmallMonitors);
         platform::setTimerPeriod(Timer::时钟1, c.first);
         fake::advanceTime(300);

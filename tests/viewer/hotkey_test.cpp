@@ -31,7 +31,7 @@ TEST_F(ViewerTest, HotkeyFallsBackFromJToLToNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         fake::window().keysHeldElsewhere = c.held;
         start(kSmallMonitors);
         EXPECT_EQ(fake::window().title, c.title);
@@ -178,7 +178,7 @@ TEST_F(ViewerTest, ReleaseHappensAlsoWithoutAHotkeyAndFreesTheKeys) {
         size_t releasedByBackend;
     };
     for (const Case& c : {Case{{}, 1}, Case{{kKeyJ}, 1}, Case{{kKeyJ, kKeyL}, 0}}) {
-        SetUp();
+        nextRow();
         fake::window().keysHeldElsewhere = c.held;
         start(kSmallMonitors);
         fake::clearCalls();

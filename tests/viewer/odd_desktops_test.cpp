@@ -65,8 +65,7 @@ TEST_F(OddDesktopTest, EveryCommandRunsWhateverTheMonitorsAre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        nextRow();
         start(c.monitors);
         ASSERT_EQ(core::state().monitors.monitorCount, static_cast<int32_t>(c.monitors.size()));
         for (int k = 1; k <= menu::kMonitorItemCount; ++k)

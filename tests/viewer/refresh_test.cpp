@@ -45,7 +45,7 @@ TEST_F(ViewerTest, ChangingTheSelectionRestartsOnlyATimerThatStillFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(kSmallMonitors);
         // Old period 1500; the stored period then changes to 500, which no restart may use.
         choose(menu::刷新1500);
@@ -173,7 +173,7 @@ TEST_F(ViewerTest, ManualRefreshDrawsTheSelectionPixelForPixelWhilePaused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(c.monitors);
         choose(c.select);
         fake::clearCalls();
@@ -215,7 +215,7 @@ TEST_F(ViewerTest, RefreshScalesTheGrabOverTheWholeCanvasWithTheDepthsFilter) {
     for (const Case& c : {Case{32, "smooth"}, Case{24, "smooth"}, Case{16, "nearest"},
                           Case{8, "nearest"}, Case{4, "nearest"}, Case{1, "nearest"}}) {
         SCOPED_TRACE(c.depth);
-        SetUp();
+        nextRow();
         start({{0, 0, 64, 48}}); // small: palette depths look up every pixel's nearest entry
         choose(menu::自由调整);  // canvas 806 x 638
         fake::screen().bitCount = c.depth;
@@ -251,7 +251,7 @@ TEST_F(ViewerTest, AFailedGrabLeavesThePreviousPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(kSmallMonitors);
         choose(menu::手动刷新);
         const fake::Image before = fake::window().canvas;

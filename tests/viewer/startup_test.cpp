@@ -88,7 +88,7 @@ TEST_F(ViewerTest, WindowOpensCentredOnThePrimaryScreenWhateverItsSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.primary.width) + "x" + std::to_string(c.primary.height));
-        SetUp();
+        nextRow();
         fake::window().primaryScreen = c.primary;
         start(kSmallMonitors);
         EXPECT_EQ(fake::window().outerTopLeft.x, c.expected.x);
@@ -188,7 +188,7 @@ TEST_F(ViewerTest, MonitorItemsShownMatchTheMonitorsFoundUpToTen) {
     };
     for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{10, 10}, Case{12, 10}}) {
         SCOPED_TRACE(c.monitors);
-        SetUp();
+        nextRow();
         std::vector<ScreenRect> monitors;
         for (int i = 0; i < c.monitors; ++i)
             monitors.push_back({i * 80, 0, i * 80 + 80, 60});
@@ -202,7 +202,7 @@ TEST_F(ViewerTest, MonitorItemsShownMatchTheMonitorsFoundUpToTen) {
 TEST_F(ViewerTest, RightClickOnCanvasOrHintHidesTheHintAndOpensTheMenuBesideThePointer) {
     for (Control where : {Control::画板2, Control::标签1}) {
         SCOPED_TRACE(std::string(fake::controlName(where)));
-        SetUp();
+        nextRow();
         start(kSmallMonitors);
         fake::window().cursor = {-700, 40}; // a monitor left of the primary one
         fake::rightClick(where);
@@ -286,7 +286,7 @@ TEST_F(ViewerTest, EveryCommandItemRunsItsAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::common::menuTree().node(c.item).text);
-        SetUp();
+        nextRow();
         start(kSmallMonitors);
         if (c.item == menu::暂停)
             choose(menu::开始);

@@ -42,6 +42,13 @@ protected:
         EXPECT_EQ(fake::window().livePictures, 0) << "a picture was not unloaded";
     }
 
+    // Between the rows of a table test: what TearDown checks holds for the row just run,
+    // and the next row starts from the state SetUp makes (a subclass's too).
+    void nextRow() {
+        TearDown();
+        SetUp();
+    }
+
     // Starts the program on these monitors with this client area (the client size the
     // fake reports; the start-up itself writes nothing to it).
     static void start(const std::vector<ScreenRect>& monitors = {{0, 0, 1920, 1080}},
