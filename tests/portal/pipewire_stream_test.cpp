@@ -1,0 +1,248 @@
+// The PipeWire stream consumer against the real daemon (run under tests/harness/pipewire.sh):
+// GStreamer's pipewiresink provides a picture of known pixels in each format the consumer
+// reads, at two sizes (one with rows that need padding); the consumer's grab of it equals
+// the picture pixel for pixel, placed on the desktop where its monitor lies, and a stream
+// whose producer goes away ends without a crash and gives no picture.
+#include "platform/pipewire/stream_consumer.h"
+
+#include "capture/bitmap_info.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace platform::pipewire;
+using namespace std::chrono_literals;
+
+// Generous for a loaded machine: a producer's start, its link, its first frames.
+const auto kPatience = std::chrono::seconds(
+    std::getenv("QV_PATIENCE_S") ? std::atoi(std::getenv("QV_PATIENCE_S")) : 30);
+
+// The picture: every pixel's R, G, B differ, across rows and columns.
+uint32_t patternRgb(int32_t x, int32_t y) {
+    const uint32_t r = uint32_t(x * 7 + y) & 0xFF, g = uint32_t(y * 5 + x / 3) & 0xFF,
+                   b = uint32_t((x + y) * 3) & 0xFF;
+    return r << 16 | g << 8 | b;
+}
+
+std::string scratchDir() {
+    const char* dir = std::getenv("QV_PW_DIR");
+    return dir ? dir : "/tmp";
+}
+
+// A gst-launch producer of the picture, ended by its PID when the object goes.
+class Producer {
+public:
+    Producer(const std::string& name, const char* format, int32_t width, int32_t height) {
+        raw_ = scratchDir() + "/" + name + ".raw";
+        std::ofstream out(raw_, std::ios::binary);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t rgb = patternRgb(x, y);
+                const char bgrx[4] = {char(rgb & 0xFF), char(rgb >> 8 & 0xFF),
+                                      char(rgb >> 16 & 0xFF), 0};
+                out.write(bgrx, 4);
+            }
+        out.close();
+        const std::string pipeline =
+            "filesrc location=" + raw_ + " ! rawvideoparse width=" + std::to_string(width) +
+            " height=" + std::to_string(height) +
+            " format=bgrx framerate=10/1 ! videoconvert ! video/x-raw,format=" + format +
+            " ! imagefreeze is-live=true ! videoconvert ! pipewiresink mode=provide "
+            "stream-properties=p,media.class=Video/Source,node.name=" +
+            name;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string log = scratchDir() + "/" + name + ".log";
+            freopen(log.c_str(), "w", stdout);
+            freopen(log.c_str(), "a", stderr);
+            execlp("sh", "sh", "-c", ("exec gst-launch-1.0 " + pipeline).c_str(), nullptr);
+            _exit(127);
+        }
+    }
+    ~Producer() { stop(); }
+    Producer(const Producer&) = delete;
+    Producer& operator=(const Producer&) = delete;
+
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (!raw_.empty())
+            std::remove(raw_.c_str());
+    }
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string raw_;
+};
+
+// The id of the node called `name`, from pw-cli, once it is there.
+std::optional<uint32_t> nodeId(const std::string& name) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        FILE* p = popen("pw-cli ls Node 2>/dev/null", "r");
+        if (!p)
+            return std::nullopt;
+        char line[512];
+        std::optional<uint32_t> id, found;
+        while (std::fgets(line, sizeof line, p)) {
+            unsigned value = 0;
+            if (std::sscanf(line, " id %u, type PipeWire:Interface:Node", &value) == 1)
+                id = value;
+            if (std::string(line).find("node.name = \"" + name + "\"") != std::string::npos)
+                found = id;
+        }
+        pclose(p);
+        if (found)
+            return found;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> makeBlock(int32_t width, int32_t height) {
+    std::vector<uint8_t> block(infoBlockBytes(width, height, 32), 0xAB);
+    writeInfoBlockHead(width, height, 32, block);
+    return block;
+}
+
+// 0x00RRGGBB of block pixel (x, y) counted from the top; its fourth byte must be 0.
+uint32_t blockRgb(const std::vector<uint8_t>& block, int32_t x, int32_t y) {
+    const auto area = writablePixelArea(block);
+    const uint8_t* p = block.data() + area->offset +
+                       size_t(area->height - 1 - y) * size_t(area->stride) + size_t(x) * 4;
+    EXPECT_EQ(p[3], 0) << "at " << x << "," << y;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+struct Case {
+    const char* format;
+    int32_t width, height;
+};
+
+class PipeWireStream : public testing::TestWithParam<Case> {};
+
+TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
+    const Case c = GetParam();
+    const std::string name = std::string("qv-") + c.format + "-" + std::to_string(c.width);
+    Producer producer(name, c.format, c.width, c.height);
+    const std::optional<uint32_t> id = nodeId(name);
+    ASSERT_TRUE(id) << "no node " << name;
+
+    std::string error;
+    const auto consumer = StreamConsumer::connect(-1, error);
+    ASSERT_TRUE(consumer) << error;
+    // The monitor lies at (100, 50) of the desktop.
+    const auto start = Clock::now();
+    ASSERT_TRUE(consumer->addStream({*id, 100, 50}, error)) << error;
+    const bool framed = consumer->waitForFrames(start, Clock::now() + kPatience);
+    const std::vector<StreamStatus> status = consumer->status();
+    ASSERT_TRUE(framed) << "no frame from node " << *id << (status[0].ended ? " (ended)" : "");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].width, c.width);
+    EXPECT_EQ(status[0].height, c.height);
+    EXPECT_FALSE(status[0].ended);
+
+    // The monitor exactly.
+    std::vector<uint8_t> block = makeBlock(c.width, c.height);
+    ASSERT_TRUE(consumer->copyArea(100, 50, block));
+    int mismatches = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+            if (blockRgb(block, x, y) != patternRgb(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
+                              << blockRgb(block, x, y) << " instead of " << patternRgb(x, y);
+    EXPECT_EQ(mismatches, 0);
+
+    // An area beginning 10 pixels left of and above it: black where no monitor is.
+    std::vector<uint8_t> wider = makeBlock(c.width + 10, 20);
+    ASSERT_TRUE(consumer->copyArea(90, 40, wider));
+    EXPECT_EQ(blockRgb(wider, 9, 9), 0u);
+    EXPECT_EQ(blockRgb(wider, 10, 5), 0u);
+    EXPECT_EQ(blockRgb(wider, 10, 10), patternRgb(0, 0));
+    EXPECT_EQ(blockRgb(wider, c.width + 9, 19), patternRgb(c.width - 1, 9));
+
+    // A later frame arrives (the producer repeats the picture ten times a second).
+    const auto later = Clock::now();
+    EXPECT_TRUE(consumer->waitForFrames(later, Clock::now() + kPatience));
+}
+
+// Each format a producer can offer and the consumer reads, at a size whose rows are a
+// multiple of 4 bytes and at an odd size whose 3-byte rows need padding.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PipeWireStream,
+    testing::Values(Case{"BGRx", 640, 480}, Case{"BGRA", 640, 480}, Case{"RGBx", 640, 480},
+                    Case{"RGBA", 640, 480}, Case{"xRGB", 640, 480}, Case{"xBGR", 640, 480},
+                    Case{"RGB", 640, 480}, Case{"BGR", 640, 480}, Case{"BGRx", 333, 201},
+                    Case{"BGRA", 333, 201}, Case{"RGBx", 333, 201}, Case{"RGBA", 333, 201},
+                    Case{"xRGB", 333, 201}, Case{"xBGR", 333, 201}, Case{"RGB", 333, 201},
+                    Case{"BGR", 333, 201}),
+    [](const testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.format) + "_" + std::to_string(info.param.width);
+    });
+
+TEST(PipeWireStreamEnd, ProducerGoneEndsTheStream) {
+    Producer producer("qv-ending", "BGRx", 64, 48);
+    const std::optional<uint32_t> id = nodeId("qv-ending");
+    ASSERT_TRUE(id);
+    std::string error;
+    const auto consumer = StreamConsumer::connect(-1, error);
+    ASSERT_TRUE(consumer) << error;
+    ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
+    ASSERT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+    EXPECT_FALSE(consumer->anyEnded());
+
+    producer.stop();
+    const auto deadline = Clock::now() + kPatience;
+    while (!consumer->anyEnded() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(consumer->anyEnded());
+    std::vector<uint8_t> block = makeBlock(64, 48);
+    EXPECT_FALSE(consumer->copyArea(0, 0, block));
+    EXPECT_FALSE(consumer->waitForFrames(Clock::now(), Clock::now() + 100ms));
+}
+
+TEST(PipeWireStreamEnd, UnknownNodeGivesNoFrame) {
+    std::string error;
+    const auto consumer = StreamConsumer::connect(-1, error);
+    ASSERT_TRUE(consumer) << error;
+    ASSERT_TRUE(consumer->addStream({999999, 0, 0}, error)) << error;
+    std::vector<uint8_t> block = makeBlock(8, 8);
+    EXPECT_FALSE(consumer->copyArea(0, 0, block));
+}
+
+TEST(PipeWireStreamEnd, BadRemoteIsRefused) {
+    std::string error;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[1]);
+    // A descriptor that is no PipeWire remote: refused now or ended soon, never a crash.
+    const auto consumer = StreamConsumer::connect(fds[0], error);
+    if (consumer) {
+        const auto deadline = Clock::now() + kPatience;
+        while (!consumer->anyEnded() && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(consumer->anyEnded());
+    } else {
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
