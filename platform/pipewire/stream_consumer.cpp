@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -55,8 +56,6 @@ struct StreamConsumer::State {
     pw_core* core = nullptr;
     spa_hook coreListener{};
     bool coreHooked = false;
-    pw_registry* registry = nullptr;
-    spa_hook registryListener{};
     int fd = -1;               // ours until the core takes it over
     std::list<Stream> streams; // stable addresses for the listeners
 
@@ -73,10 +72,6 @@ struct StreamConsumer::State {
                     spa_hook_remove(&s.listener);
                     pw_stream_destroy(s.stream);
                 }
-            if (registry) {
-                spa_hook_remove(&registryListener);
-                pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
-            }
             if (coreHooked)
                 spa_hook_remove(&coreListener);
             if (core)
@@ -91,18 +86,6 @@ struct StreamConsumer::State {
         if (fd >= 0)
             close(fd);
         pw_deinit();
-    }
-
-    // A node that has gone (its monitor unplugged, the portal session closed) ends the
-    // streams that show it: PipeWire itself only pauses them, waiting for a new target.
-    void nodeRemoved(uint32_t id) {
-        {
-            const std::lock_guard lock(mutex);
-            for (auto& s : streams)
-                if (s.place.nodeId == id)
-                    s.ended = true;
-        }
-        changed.notify_all();
     }
 
     void markEnded(Stream* s) {
@@ -121,8 +104,11 @@ namespace {
 
 // --- the stream's events, on the loop thread
 
-void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
     auto* s = static_cast<Stream*>(data);
+    if (state == PW_STREAM_STATE_ERROR)
+        std::fprintf(stderr, "quenvale: PipeWire stream of node %u failed: %s\n", s->place.nodeId,
+                     error ? error : "(no reason given)");
     if (state == PW_STREAM_STATE_STREAMING)
         s->streaming = true;
     // A stream that ran and stopped, or failed, has ended: the monitor went away or the
@@ -213,7 +199,9 @@ const pw_stream_events kStreamEvents = [] {
     return e;
 }();
 
-void onCoreError(void* data, uint32_t id, int, int, const char*) {
+void onCoreError(void* data, uint32_t id, int seq, int res, const char* message) {
+    std::fprintf(stderr, "quenvale: PipeWire error on object %u (seq %d): %s (%s)\n", id, seq,
+                 message ? message : "", std::strerror(-res));
     // An error of the core object itself means the remote is gone (the portal closed the
     // session, the daemon stopped).
     if (id == PW_ID_CORE)
@@ -224,17 +212,6 @@ const pw_core_events kCoreEvents = [] {
     pw_core_events e{};
     e.version = PW_VERSION_CORE_EVENTS;
     e.error = onCoreError;
-    return e;
-}();
-
-void onGlobalRemoved(void* data, uint32_t id) {
-    static_cast<StreamConsumer::State*>(data)->nodeRemoved(id);
-}
-
-const pw_registry_events kRegistryEvents = [] {
-    pw_registry_events e{};
-    e.version = PW_VERSION_REGISTRY_EVENTS;
-    e.global_remove = onGlobalRemoved;
     return e;
 }();
 
@@ -294,10 +271,6 @@ std::unique_ptr<StreamConsumer> StreamConsumer::connect(int fd, std::string& err
     if (state->core) {
         pw_core_add_listener(state->core, &state->coreListener, &kCoreEvents, state.get());
         state->coreHooked = true;
-        state->registry = pw_core_get_registry(state->core, PW_VERSION_REGISTRY, 0);
-        if (state->registry)
-            pw_registry_add_listener(state->registry, &state->registryListener, &kRegistryEvents,
-                                     state.get());
     }
     pw_thread_loop_unlock(state->loop);
     if (!state->core) {
@@ -323,10 +296,13 @@ bool StreamConsumer::addStream(const StreamPlace& place, std::string& error) {
         spa_pod_builder b{};
         spa_pod_builder_init(&b, bytes, sizeof bytes);
         const spa_pod* params[1] = {buildFormatParam(b)};
-        result = pw_stream_connect(
-            s.stream, PW_DIRECTION_INPUT, place.nodeId,
-            static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-            params, 1);
+        // Not reconnected to another node when this one goes (monitor unplugged, session
+        // closed): the stream then fails, which ends it.
+        result = pw_stream_connect(s.stream, PW_DIRECTION_INPUT, place.nodeId,
+                                   static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                                PW_STREAM_FLAG_MAP_BUFFERS |
+                                                                PW_STREAM_FLAG_DONT_RECONNECT),
+                                   params, 1);
     }
     pw_thread_loop_unlock(st.loop);
     if (result < 0) {

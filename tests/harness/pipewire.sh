@@ -14,6 +14,8 @@
 #
 # Exported after qv_pw_start: XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, QV_PW_DIR (a
 # scratch folder of the session, removed at the stop). Not exported: QV_PW_PIDS (array).
+# The daemons' logs go to $QV_PW_LOG_DIR where it is set (a test's artifacts), else to
+# QV_PW_DIR.
 
 QV_PW_PIDS=()
 QV_PW_DIR=
@@ -63,13 +65,14 @@ qv_pw_start() {
     export DBUS_SESSION_BUS_ADDRESS
     unset DBUS_SESSION_BUS_PID
     # No X or Wayland display for the daemons: they must not reach the user's desktop.
-    qv_pw_start_process "$QV_PW_DIR/pipewire.log" env -u DISPLAY -u WAYLAND_DISPLAY pipewire
+    local logs=${QV_PW_LOG_DIR:-$QV_PW_DIR}
+    qv_pw_start_process "$logs/pipewire.log" env -u DISPLAY -u WAYLAND_DISPLAY pipewire
     if ! qv_pw_wait "$QV_PW_DEADLINE_S" test -S "$XDG_RUNTIME_DIR/pipewire-0"; then
-        qv_pw_log "pipewire did not start"; cat "$QV_PW_DIR/pipewire.log" >&2; return 1
+        qv_pw_log "pipewire did not start"; cat "$logs/pipewire.log" >&2; return 1
     fi
-    qv_pw_start_process "$QV_PW_DIR/wireplumber.log" env -u DISPLAY -u WAYLAND_DISPLAY wireplumber
+    qv_pw_start_process "$logs/wireplumber.log" env -u DISPLAY -u WAYLAND_DISPLAY wireplumber
     if ! qv_pw_wait "$QV_PW_DEADLINE_S" qv_pw_session_ready; then
-        qv_pw_log "wireplumber did not start"; cat "$QV_PW_DIR/wireplumber.log" >&2; return 1
+        qv_pw_log "wireplumber did not start"; cat "$logs/wireplumber.log" >&2; return 1
     fi
 }
 

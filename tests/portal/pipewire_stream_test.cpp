@@ -219,6 +219,22 @@ TEST(PipeWireStreamEnd, ProducerGoneEndsTheStream) {
     EXPECT_FALSE(consumer->waitForFrames(Clock::now(), Clock::now() + 100ms));
 }
 
+// The program started again: a new consumer of the same producer gets its frames too.
+TEST(PipeWireStreamEnd, ConsumerAfterAnotherGetsFrames) {
+    Producer producer("qv-again", "BGRx", 64, 48);
+    const std::optional<uint32_t> id = nodeId("qv-again");
+    ASSERT_TRUE(id);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::string error;
+        const auto consumer = StreamConsumer::connect(-1, error);
+        ASSERT_TRUE(consumer) << error;
+        ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
+        EXPECT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+        EXPECT_FALSE(consumer->anyEnded());
+    }
+}
+
 TEST(PipeWireStreamEnd, UnknownNodeGivesNoFrame) {
     std::string error;
     const auto consumer = StreamConsumer::connect(-1, error);
