@@ -59,7 +59,8 @@ public:
         const std::string pipeline =
             "filesrc location=" + raw_ + " ! rawvideoparse width=" + std::to_string(width) +
             " height=" + std::to_string(height) +
-            " format=bgrx framerate=10/1 ! videoconvert ! video/x-raw,format=" + format +
+            " format=bgrx framerate=10/1 ! videoconvert dither=none ! video/x-raw,format=" +
+            format +
             " ! imagefreeze is-live=true ! videoconvert ! pipewiresink mode=provide "
             "stream-properties=p,media.class=Video/Source,node.name=" +
             name;
@@ -132,6 +133,16 @@ uint32_t blockRgb(const std::vector<uint8_t>& block, int32_t x, int32_t y) {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+// What a producer of `format` makes of the picture: 16-bit RGB keeps the top 5, 6, 5 bits,
+// which the consumer widens again by repeating them below.
+uint32_t producedRgb(const char* format, int32_t x, int32_t y) {
+    const uint32_t rgb = patternRgb(x, y);
+    if (std::string(format) != "RGB16")
+        return rgb;
+    const uint32_t r = rgb >> 19 & 0x1F, g = rgb >> 10 & 0x3F, b = rgb >> 3 & 0x1F;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
 struct Case {
     const char* format;
     int32_t width, height;
@@ -166,9 +177,10 @@ TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
     int mismatches = 0;
     for (int32_t y = 0; y < c.height; ++y)
         for (int32_t x = 0; x < c.width; ++x)
-            if (blockRgb(block, x, y) != patternRgb(x, y) && ++mismatches <= 5)
+            if (blockRgb(block, x, y) != producedRgb(c.format, x, y) && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
-                              << blockRgb(block, x, y) << " instead of " << patternRgb(x, y);
+                              << blockRgb(block, x, y) << " instead of "
+                              << producedRgb(c.format, x, y);
     EXPECT_EQ(mismatches, 0);
 
     // An area beginning 10 pixels left of and above it: black where no monitor is.
@@ -176,8 +188,8 @@ TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
     ASSERT_TRUE(consumer->copyArea(90, 40, wider));
     EXPECT_EQ(blockRgb(wider, 9, 9), 0u);
     EXPECT_EQ(blockRgb(wider, 10, 5), 0u);
-    EXPECT_EQ(blockRgb(wider, 10, 10), patternRgb(0, 0));
-    EXPECT_EQ(blockRgb(wider, c.width + 9, 19), patternRgb(c.width - 1, 9));
+    EXPECT_EQ(blockRgb(wider, 10, 10), producedRgb(c.format, 0, 0));
+    EXPECT_EQ(blockRgb(wider, c.width + 9, 19), producedRgb(c.format, c.width - 1, 9));
 
     // A later frame arrives (the producer repeats the picture ten times a second).
     const auto later = Clock::now();
@@ -193,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"RGB", 640, 480}, Case{"BGR", 640, 480}, Case{"BGRx", 333, 201},
                     Case{"BGRA", 333, 201}, Case{"RGBx", 333, 201}, Case{"RGBA", 333, 201},
                     Case{"xRGB", 333, 201}, Case{"xBGR", 333, 201}, Case{"RGB", 333, 201},
-                    Case{"BGR", 333, 201}),
+                    Case{"BGR", 333, 201}, Case{"RGB16", 640, 480}, Case{"RGB16", 333, 201}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.format) + "_" + std::to_string(info.param.width);
     });
