@@ -1,11 +1,14 @@
 // The ScreenCast portal capture provider (portal_capture.h).
 #include "platform/portal/portal_capture.h"
 
+#include "capture/bitmap_info.h"
 #include "platform/linux/capture_provider.h"
 #include "platform/pipewire/stream_consumer.h"
 #include "platform/portal/restore_token.h"
 #include "platform/portal/screencast_portal.h"
 #include "platform/portal/stream_placement.h"
+#include "platform/wayland/block_compose.h"
+#include "platform/wayland/shm_format.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,10 +94,26 @@ int32_t displayBitCount() {
     return 32;
 }
 
+// The picture of a screen that cannot be captured (no permission, the stream ended): white,
+// packed into the block at its depth like any grab.
+bool whiteArea(std::span<uint8_t> block) {
+    const std::optional<PixelArea> area = writablePixelArea(block);
+    if (!area)
+        return false;
+    const std::vector<uint8_t> white(size_t(area->width) * 4 * size_t(area->height), 0xFF);
+    const wayland::PlacedBuffer placed{
+        {white.data(), wayland::kShmXrgb8888, area->width, area->height, area->width * 4, false, 0},
+        0,
+        0};
+    return wayland::composeIntoBlock({&placed, 1}, block);
+}
+
 bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     PortalCapture::State* s = gActive;
-    if (!s || !s->consumer)
+    if (!s)
         return false;
+    if (!s->consumer)
+        return whiteArea(block);
     if (s->hiddenPending) {
         s->hiddenPending = false;
         s->consumer->waitForFrames(s->hiddenAt, Clock::now() + kFreshFramePatience);
@@ -103,7 +123,7 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
             s->endReported = true;
             tellLater(kStreamEndedText, kStreamEndedLog);
         }
-        return false;
+        return whiteArea(block);
     }
     return s->consumer->copyArea(left, top, block);
 }

@@ -4,8 +4,8 @@
 # and a real PipeWire, whose one monitor is a GStreamer picture of a known colour. The first
 # run asks once (the backend's dialog) and keeps the restore token (0600); its grabs show the
 # stream; `quenvale --capture` captures; closing the window closes the portal session. The
-# second run sends the token back and sees no dialog. A denial gives the message, and the
-# program stays usable with white grabs.
+# second run sends the token back and sees no dialog; when its stream ends, one message and
+# white grabs. A denial gives the message, and the program stays usable with white grabs.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../harness/pipewire.sh"
 readonly BACKEND=$(dirname "${BASH_SOURCE[0]}")/../../portal/screencast_backend.py
@@ -124,6 +124,14 @@ e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$T
 e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"
 e2e_choose 开始
 e2e_expect_pixel "the second run shows the stream" "$E2E_WIN" 100 100 $COLOUR
+# The desktop stops the stream (as when the monitor is unplugged): one message, white grabs,
+# a program that goes on.
+e2e_stop_pid "$PRODUCER"
+PRODUCER=
+e2e_expect_message "桌面停止了屏幕共享（显示器被拔出或权限被收回），现在截图只会是白色的。\n请重新启动 Quenvale。" error
+e2e_expect_pixel "grabs are white once the stream has ended" "$E2E_WIN" 100 100 $WHITE
+e2e_check "one message only, while live refresh goes on (3 s)" \
+    e2e_stays 3 e2e_not e2e_more_than "end of message box" 1
 e2e_close_app
 e2e_wait "$E2E_DEADLINE" "the second session closed" calls_at_least Close 2
 
