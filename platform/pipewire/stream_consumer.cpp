@@ -26,6 +26,11 @@ namespace platform::pipewire {
 
 namespace {
 
+constexpr int kAnyFrameRate = 1000;
+// Slightly under the cap's interval, so that a producer at exactly the cap loses no frame
+// to the jitter of its timing.
+constexpr auto kFrameInterval = std::chrono::microseconds(900'000 / kMaxFramesPerSecond);
+
 // A monitor's stream and its newest frame (the frame and the flags are guarded by the
 // consumer's mutex; the PipeWire objects belong to the loop thread).
 struct Stream {
@@ -34,9 +39,11 @@ struct Stream {
     pw_stream* stream = nullptr;
     spa_hook listener{};
 
-    // The negotiated format (loop thread only).
+    // The negotiated format and the last copy's time (loop thread only).
     uint32_t shmFormat = kNoShmFormat;
     int32_t width = 0, height = 0;
+    Clock::time_point lastCopy;
+    bool hasFrameCopy = false;
 
     // The newest frame: rows packed at `frameStride`.
     std::vector<uint8_t> frame;
@@ -153,6 +160,12 @@ void onProcess(void* data) {
     }
     if (!newest)
         return;
+    // A frame sooner than the cap allows is given back uncopied.
+    const Clock::time_point now = Clock::now();
+    if (s->hasFrameCopy && now - s->lastCopy < kFrameInterval) {
+        pw_stream_queue_buffer(s->stream, newest);
+        return;
+    }
     const spa_buffer* buffer = newest->buffer;
     const int bpp = wayland::bytesPerShmPixel(s->shmFormat);
     if (buffer->n_datas > 0 && buffer->datas[0].data && bpp > 0 && s->width > 0 && s->height > 0) {
@@ -181,9 +194,11 @@ void onProcess(void* data) {
                 s->frameWidth = s->width;
                 s->frameHeight = s->height;
                 s->frameStride = static_cast<int32_t>(rowBytes);
-                s->stamp = Clock::now();
+                s->stamp = now;
                 s->hasFrame = true;
             }
+            s->lastCopy = now;
+            s->hasFrameCopy = true;
             s->owner->changed.notify_all();
         }
     }
@@ -215,8 +230,8 @@ const pw_core_events kCoreEvents = [] {
     return e;
 }();
 
-// The formats we read, any size, at most kMaxFramesPerSecond.
-const spa_pod* buildFormatParam(spa_pod_builder& b) {
+// The formats we read, any size, at most `maxRate` frames a second.
+const spa_pod* buildFormatParam(spa_pod_builder& b, int maxRate) {
     spa_pod_frame object{};
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
     spa_pod_builder_add(&b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), 0);
@@ -235,7 +250,7 @@ const spa_pod* buildFormatParam(spa_pod_builder& b) {
     spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size,
                         SPA_POD_CHOICE_RANGE_Rectangle(&sizeDefault, &sizeMin, &sizeMax), 0);
     const spa_fraction rateDefault{kMaxFramesPerSecond, 1}, rateMin{0, 1},
-        rateMax{kMaxFramesPerSecond, 1};
+        rateMax{uint32_t(maxRate), 1};
     spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_framerate,
                         SPA_POD_CHOICE_RANGE_Fraction(&rateDefault, &rateMin, &rateMax), 0);
     return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
@@ -292,17 +307,20 @@ bool StreamConsumer::addStream(const StreamPlace& place, std::string& error) {
     int result = -1;
     if (s.stream) {
         pw_stream_add_listener(s.stream, &s.listener, &kStreamEvents, &s);
-        uint8_t bytes[1024];
+        uint8_t bytes[2048];
         spa_pod_builder b{};
         spa_pod_builder_init(&b, bytes, sizeof bytes);
-        const spa_pod* params[1] = {buildFormatParam(b)};
+        // Capped first; a producer that cannot lower its rate is taken at its own, and the
+        // frames beyond the cap are let go as they arrive (onProcess).
+        const spa_pod* params[2] = {buildFormatParam(b, kMaxFramesPerSecond),
+                                    buildFormatParam(b, kAnyFrameRate)};
         // Not reconnected to another node when this one goes (monitor unplugged, session
         // closed): the stream then fails, which ends it.
         result = pw_stream_connect(s.stream, PW_DIRECTION_INPUT, place.nodeId,
                                    static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
                                                                 PW_STREAM_FLAG_MAP_BUFFERS |
                                                                 PW_STREAM_FLAG_DONT_RECONNECT),
-                                   params, 1);
+                                   params, 2);
     }
     pw_thread_loop_unlock(st.loop);
     if (result < 0) {

@@ -16,9 +16,12 @@ namespace platform::pipewire {
 
 using Clock = std::chrono::steady_clock;
 
-// The frame rate asked of producers: what the live view shows at its fastest. A desktop
-// may send fewer (it sends frames when the screen changes), never more than this.
-constexpr int kMaxFramesPerSecond = 30;
+// The frame rate asked of producers: the live view shows at most two pictures a second, and
+// the hotkey's grab waits for a frame newer than the window's hiding, which at this rate
+// comes within about a tenth of a second. Each frame is copied once as it arrives, so a
+// higher rate would only cost memory bandwidth. A desktop may send fewer (it sends frames
+// when the screen changes), never more.
+constexpr int kMaxFramesPerSecond = 10;
 
 // A monitor's stream: the PipeWire node and where the monitor lies on the desktop.
 struct StreamPlace {

@@ -45,7 +45,8 @@ std::string scratchDir() {
 // A gst-launch producer of the picture, ended by its PID when the object goes.
 class Producer {
 public:
-    Producer(const std::string& name, const char* format, int32_t width, int32_t height) {
+    Producer(const std::string& name, const char* format, int32_t width, int32_t height,
+             int framesPerSecond = 10) {
         raw_ = scratchDir() + "/" + name + ".raw";
         std::ofstream out(raw_, std::ios::binary);
         for (int32_t y = 0; y < height; ++y)
@@ -60,8 +61,10 @@ public:
             "filesrc location=" + raw_ + " ! rawvideoparse width=" + std::to_string(width) +
             " height=" + std::to_string(height) +
             " format=bgrx framerate=10/1 ! videoconvert dither=none ! video/x-raw,format=" +
-            format +
-            " ! imagefreeze is-live=true ! videoconvert ! pipewiresink mode=provide "
+            format + " ! imagefreeze is-live=true ! video/x-raw,framerate=" +
+            std::to_string(framesPerSecond) +
+            "/1 ! videoconvert ! "
+            "pipewiresink mode=provide "
             "stream-properties=p,media.class=Video/Source,node.name=" +
             name;
         pid_ = fork();
@@ -245,6 +248,21 @@ TEST(PipeWireStreamEnd, ConsumerAfterAnotherGetsFrames) {
         EXPECT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
         EXPECT_FALSE(consumer->anyEnded());
     }
+}
+
+// A producer whose rate is fixed above the cap is still read (its extra frames are let go).
+TEST(PipeWireStreamEnd, ProducerAboveTheCapIsRead) {
+    Producer producer("qv-fast", "BGRx", 64, 48, 50);
+    const std::optional<uint32_t> id = nodeId("qv-fast");
+    ASSERT_TRUE(id);
+    std::string error;
+    const auto consumer = StreamConsumer::connect(-1, error);
+    ASSERT_TRUE(consumer) << error;
+    ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
+    ASSERT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+    std::vector<uint8_t> block = makeBlock(64, 48);
+    ASSERT_TRUE(consumer->copyArea(0, 0, block));
+    EXPECT_EQ(blockRgb(block, 63, 47), patternRgb(63, 47));
 }
 
 TEST(PipeWireStreamEnd, UnknownNodeGivesNoFrame) {
