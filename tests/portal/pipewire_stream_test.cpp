@@ -146,6 +146,27 @@ uint32_t producedRgb(const char* format, int32_t x, int32_t y) {
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
+// A consumer of the node `name` placed at (left, top), once it holds a frame that arrived
+// after its start; null, with `why` set, when it does not.
+std::unique_ptr<StreamConsumer> consumerOf(const std::string& name, int32_t left, int32_t top,
+                                           std::string& why) {
+    const std::optional<uint32_t> id = nodeId(name);
+    if (!id) {
+        why = "no node " + name;
+        return nullptr;
+    }
+    auto consumer = StreamConsumer::connect(-1, why);
+    const auto start = Clock::now();
+    if (!consumer || !consumer->addStream({*id, left, top}, why))
+        return nullptr;
+    if (!consumer->waitForFrames(start, Clock::now() + kPatience)) {
+        why = "no frame from node " + std::to_string(*id) +
+              (consumer->anyEnded() ? " (the stream ended)" : "");
+        return nullptr;
+    }
+    return consumer;
+}
+
 struct Case {
     const char* format;
     int32_t width, height;
@@ -157,18 +178,11 @@ TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
     const Case c = GetParam();
     const std::string name = std::string("qv-") + c.format + "-" + std::to_string(c.width);
     Producer producer(name, c.format, c.width, c.height);
-    const std::optional<uint32_t> id = nodeId(name);
-    ASSERT_TRUE(id) << "no node " << name;
-
-    std::string error;
-    const auto consumer = StreamConsumer::connect(-1, error);
-    ASSERT_TRUE(consumer) << error;
     // The monitor lies at (100, 50) of the desktop.
-    const auto start = Clock::now();
-    ASSERT_TRUE(consumer->addStream({*id, 100, 50}, error)) << error;
-    const bool framed = consumer->waitForFrames(start, Clock::now() + kPatience);
+    std::string why;
+    const auto consumer = consumerOf(name, 100, 50, why);
+    ASSERT_TRUE(consumer) << why;
     const std::vector<StreamStatus> status = consumer->status();
-    ASSERT_TRUE(framed) << "no frame from node " << *id << (status[0].ended ? " (ended)" : "");
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].width, c.width);
     EXPECT_EQ(status[0].height, c.height);
@@ -215,13 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PipeWireStreamEnd, ProducerGoneEndsTheStream) {
     Producer producer("qv-ending", "BGRx", 64, 48);
-    const std::optional<uint32_t> id = nodeId("qv-ending");
-    ASSERT_TRUE(id);
-    std::string error;
-    const auto consumer = StreamConsumer::connect(-1, error);
-    ASSERT_TRUE(consumer) << error;
-    ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
-    ASSERT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+    std::string why;
+    const auto consumer = consumerOf("qv-ending", 0, 0, why);
+    ASSERT_TRUE(consumer) << why;
     EXPECT_FALSE(consumer->anyEnded());
 
     producer.stop();
@@ -237,15 +247,11 @@ TEST(PipeWireStreamEnd, ProducerGoneEndsTheStream) {
 // The program started again: a new consumer of the same producer gets its frames too.
 TEST(PipeWireStreamEnd, ConsumerAfterAnotherGetsFrames) {
     Producer producer("qv-again", "BGRx", 64, 48);
-    const std::optional<uint32_t> id = nodeId("qv-again");
-    ASSERT_TRUE(id);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        std::string error;
-        const auto consumer = StreamConsumer::connect(-1, error);
-        ASSERT_TRUE(consumer) << error;
-        ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
-        EXPECT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+        std::string why;
+        const auto consumer = consumerOf("qv-again", 0, 0, why);
+        ASSERT_TRUE(consumer) << why;
         EXPECT_FALSE(consumer->anyEnded());
     }
 }
@@ -253,13 +259,9 @@ TEST(PipeWireStreamEnd, ConsumerAfterAnotherGetsFrames) {
 // A producer whose rate is fixed above the cap is still read (its extra frames are let go).
 TEST(PipeWireStreamEnd, ProducerAboveTheCapIsRead) {
     Producer producer("qv-fast", "BGRx", 64, 48, 50);
-    const std::optional<uint32_t> id = nodeId("qv-fast");
-    ASSERT_TRUE(id);
-    std::string error;
-    const auto consumer = StreamConsumer::connect(-1, error);
-    ASSERT_TRUE(consumer) << error;
-    ASSERT_TRUE(consumer->addStream({*id, 0, 0}, error)) << error;
-    ASSERT_TRUE(consumer->waitForFrames(Clock::time_point{}, Clock::now() + kPatience));
+    std::string why;
+    const auto consumer = consumerOf("qv-fast", 0, 0, why);
+    ASSERT_TRUE(consumer) << why;
     std::vector<uint8_t> block = makeBlock(64, 48);
     ASSERT_TRUE(consumer->copyArea(0, 0, block));
     EXPECT_EQ(blockRgb(block, 63, 47), patternRgb(63, 47));
