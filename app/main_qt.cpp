@@ -1,8 +1,10 @@
-// The Linux program: a Qt application that runs the viewer on X11 or on a wlroots Wayland
-// compositor, with the capture and the hotkey of that session. `--capture` hands a capture to
+// The Linux program: a Qt application that runs the viewer on X11 or on a Wayland
+// compositor, with the capture and the hotkey of that session, or the desktop portal's
+// capture (GNOME, KDE, QUENVALE_CAPTURE=portal). `--capture` hands a capture to
 // an instance that runs already, and starts the program normally when none does.
 #include "app/command_line.h"
 #include "platform/linux/session_choice.h"
+#include "platform/portal/portal_capture.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/session_qt.h"
 #include "viewer/main_window.h"
@@ -11,13 +13,20 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-template <class Session> int run(QApplication& application) {
-    const Session session(application);
+template <class Session>
+int run(QApplication& application, platform::session::CaptureKind capture) {
+    const Session session(application, capture);
     if (!session.usable())
         return 1;
+    // The portal's session is opened before the window (its monitors make the monitor
+    // table, which the window's creation builds) and closed after it.
+    std::optional<platform::portal::PortalCapture> portal;
+    if (capture == platform::session::CaptureKind::Portal)
+        portal.emplace(platform::qt::showPortalMessage);
     const platform::qt::CaptureListener trigger;
     return runViewer();
 }
@@ -44,6 +53,11 @@ int main(int argc, char** argv) {
     platform::qt::prepareProcess(kind);
     if (const int code = platform::qt::reportUnusableSession(kind))
         return code;
+    const auto capture = platform::qt::chooseCaptureForSession(kind);
+    if (capture == platform::session::CaptureKind::Invalid) {
+        std::fputs("quenvale: QUENVALE_CAPTURE must be portal or unset.\n", stderr);
+        return 2;
+    }
 
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("quenvale"));
@@ -52,6 +66,6 @@ int main(int argc, char** argv) {
         QIcon::fromTheme(QStringLiteral("quenvale"), QIcon(QStringLiteral(":/quenvale.png"))));
 
     if (kind == platform::session::SessionKind::Wayland)
-        return run<platform::qt::WaylandSession>(application);
-    return run<platform::qt::X11Session>(application);
+        return run<platform::qt::WaylandSession>(application, capture);
+    return run<platform::qt::X11Session>(application, capture);
 }

@@ -22,6 +22,11 @@ const HotkeyProvider* installedHotkeys() {
     return gHotkeys;
 }
 
+void noteWindowHidden() {
+    if (gCapture && gCapture->windowHidden)
+        gCapture->windowHidden();
+}
+
 } // namespace platform::session
 
 namespace platform {

@@ -17,6 +17,9 @@ struct CaptureProvider {
     void (*enumerateScreens)(ScreenReport report, void* context) = nullptr;
     int32_t (*displayBitCount)() = nullptr;
     bool (*copyScreenArea)(int32_t left, int32_t top, std::span<uint8_t> block) = nullptr;
+    // The main window has just gone off the screen for a grab (may be null): a provider
+    // whose picture arrives later than the screen changes waits for one that is newer.
+    void (*windowHidden)() = nullptr;
 };
 
 struct HotkeyProvider {
@@ -32,5 +35,8 @@ void installCapture(const CaptureProvider* provider);
 void installHotkeys(const HotkeyProvider* provider);
 const CaptureProvider* installedCapture();
 const HotkeyProvider* installedHotkeys();
+
+// Passes the hiding of the main window on to the installed capture.
+void noteWindowHidden();
 
 } // namespace platform::session

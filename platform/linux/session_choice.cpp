@@ -34,6 +34,26 @@ SessionKind chooseSessionFromEnvironment() {
     return chooseSession([](const char* name) { return std::getenv(name); });
 }
 
+CaptureKind chooseCapture(const EnvironmentReader& read, SessionKind session, bool wlrootsCapture) {
+    const std::string_view forced = value(read, "QUENVALE_CAPTURE");
+    if (!forced.empty())
+        return forced == "portal" ? CaptureKind::Portal : CaptureKind::Invalid;
+    if (session != SessionKind::Wayland)
+        return CaptureKind::Session;
+    if (!wlrootsCapture)
+        return CaptureKind::Portal;
+    std::string_view desktops = value(read, "XDG_CURRENT_DESKTOP");
+    while (!desktops.empty()) {
+        const size_t colon = desktops.find(':');
+        const std::string_view name = desktops.substr(0, colon);
+        if (name == "GNOME" || name == "KDE")
+            return CaptureKind::Portal;
+        desktops =
+            colon == std::string_view::npos ? std::string_view() : desktops.substr(colon + 1);
+    }
+    return CaptureKind::Session;
+}
+
 std::string_view sessionName(SessionKind kind) {
     switch (kind) {
     case SessionKind::X11:

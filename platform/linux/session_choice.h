@@ -29,4 +29,16 @@ SessionKind chooseSessionFromEnvironment();
 
 std::string_view sessionName(SessionKind kind);
 
+enum class CaptureKind {
+    Session, // the session's own: xcb on X11, the wlroots screen copy on Wayland
+    Portal,  // the desktop portal's ScreenCast and PipeWire
+    Invalid, // QUENVALE_CAPTURE names something other than portal
+};
+
+// QUENVALE_CAPTURE=portal forces the portal (any other non-empty value is Invalid).
+// Otherwise a Wayland session takes the portal on GNOME and KDE (XDG_CURRENT_DESKTOP, a
+// colon-separated list, names either) and wherever the compositor offers no wlroots screen
+// copy (`wlrootsCapture` false); every other session captures on its own.
+CaptureKind chooseCapture(const EnvironmentReader& read, SessionKind session, bool wlrootsCapture);
+
 } // namespace platform::session

@@ -2,6 +2,7 @@
 // its description, title, showing and hiding, sizes, the controls' geometry, visibility and
 // label text, and the scroll bars' range and thumb.
 #include "platform/common/backend.h"
+#include "platform/linux/capture_provider.h"
 #include "platform/qt/label_font_qt.h"
 #include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
@@ -207,6 +208,7 @@ void hideMainWindow() {
     // Only once the window is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
     qt::nativeWindow().hideUntilOffScreen(window, qt::kUnmapPatience);
+    session::noteWindowHidden();
 }
 
 Size clientSize() {

@@ -1,6 +1,7 @@
-// Setting up the Qt process for the session it runs in (X11 or a wlroots Wayland
-// compositor), installing the capture and hotkey providers that fit it, and telling the user
-// when there is no screen the program can grab.
+// Setting up the Qt process for the session it runs in (X11 or a Wayland compositor),
+// installing the capture and hotkey providers that fit it (the desktop portal's capture is
+// installed by its own object, platform/portal), and telling the user when there is no
+// screen the program can grab.
 #include "platform/qt/session_qt.h"
 
 #include "platform/common/entry.h"
@@ -46,17 +47,6 @@ constexpr const char* kNoCompositorStderr =
     "quenvale: no Wayland compositor could be reached through WAYLAND_DISPLAY.\n";
 constexpr const char* kInvalidPlatformStderr =
     "quenvale: QUENVALE_PLATFORM must be x11 or wayland.\n";
-// A compositor without the wlroots screen copy (GNOME, KDE).
-constexpr const char* kNoScreenCopyText =
-    "Quenvale 无法在这个 Wayland 桌面上截屏：合成器没有提供 wlroots 截屏协议 "
-    "(zwlr_screencopy_manager_v1)。\n"
-    "GNOME、KDE 等桌面要通过桌面门户 (xdg-desktop-portal) 截屏，本程序尚未支持。"
-    "请在 sway 等 wlroots 合成器或 X11 会话中启动 Quenvale。";
-constexpr const char* kNoScreenCopyStderr =
-    "quenvale: this Wayland compositor offers no screen copy the program can use: "
-    "zwlr_screencopy_manager_v1 (wlroots compositors such as sway) is missing, and capture "
-    "through the desktop portal (GNOME, KDE) is not built yet. Start it on a wlroots "
-    "compositor or in an X11 session.\n";
 constexpr const char* kNoTrueColourStderr =
     "quenvale: the X screen has no true colours (a colour-mapped screen of 8 bits or less); "
     "Qt cannot draw the window there. Run the X server at a depth of 15 bits or more.\n";
@@ -133,7 +123,19 @@ bool x11Reachable() {
     return x11::serverReachable();
 }
 
-X11Session::X11Session(QApplication& application) {
+session::CaptureKind chooseCaptureForSession(session::SessionKind kind) {
+    std::string detail;
+    const bool wlroots = kind == session::SessionKind::Wayland &&
+                         wayland::connect(detail) == wayland::ConnectResult::Ready;
+    return session::chooseCapture([](const char* name) { return std::getenv(name); }, kind,
+                                  wlroots);
+}
+
+void showPortalMessage(const char* text, const char*) {
+    showErrorBox(text);
+}
+
+X11Session::X11Session(QApplication& application, session::CaptureKind) {
     auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) {
         std::fputs(kNoDisplayStderr, stderr);
@@ -167,20 +169,16 @@ X11Session::~X11Session() {
         x11::stopSharingConnection();
 }
 
-WaylandSession::WaylandSession(QApplication&) {
+WaylandSession::WaylandSession(QApplication&, session::CaptureKind capture) {
     std::string detail;
-    switch (wayland::connect(detail)) {
-    case wayland::ConnectResult::Ready:
-        break;
-    case wayland::ConnectResult::NoCompositor:
+    if (wayland::connect(detail) == wayland::ConnectResult::NoCompositor) {
         std::fputs(kNoCompositorStderr, stderr);
         return;
-    case wayland::ConnectResult::NoScreenCopy:
-        std::fputs(kNoScreenCopyStderr, stderr);
-        showErrorBox(kNoScreenCopyText);
-        return;
     }
-    session::installCapture(wayland::captureProvider());
+    // A compositor without the wlroots screen copy (GNOME, KDE) has the portal's capture
+    // chosen for it (chooseCaptureForSession), installed by the caller.
+    if (capture != session::CaptureKind::Portal)
+        session::installCapture(wayland::captureProvider());
     session::installHotkeys(&kNoGlobalShortcuts);
     useNativeWindow(waylandwindow::nativeWindow());
     usable_ = true;

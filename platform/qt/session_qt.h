@@ -24,13 +24,23 @@ int reportUnusableSession(session::SessionKind kind);
 // Whether an X server can be reached through $DISPLAY.
 bool x11Reachable();
 
+// The capture for the session (after reportUnusableSession): session_choice.h's choice from
+// the process environment and what the compositor offers.
+session::CaptureKind chooseCaptureForSession(session::SessionKind kind);
+
+// The portal capture's word to the user: a message box with `text` (the log line has been
+// written already).
+void showPortalMessage(const char* text, const char* log);
+
 // Hands Qt's X connection to the capture and the hotkey for the life of the object, so that
 // the process is one X client, and installs the X11 providers. usable() is false, after the
 // user has been told, on an X server that only mirrors a Wayland session (XWayland), where
 // grabs show Wayland windows as black, and on a colour-mapped screen, where Qt cannot draw.
 class X11Session {
 public:
-    explicit X11Session(QApplication& application);
+    // The capture of the X server is installed also when the portal's will replace it.
+    explicit X11Session(QApplication& application,
+                        session::CaptureKind capture = session::CaptureKind::Session);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -43,10 +53,12 @@ private:
 
 // Installs the wlroots capture provider for the life of the object. usable() is false,
 // after the user has been told what is missing, on a compositor that offers no screen copy
-// this program speaks (GNOME and KDE, whose capture goes through the desktop portal).
+// this program speaks, unless the capture goes through the desktop portal (GNOME, KDE),
+// whose provider the caller installs.
 class WaylandSession {
 public:
-    explicit WaylandSession(QApplication& application);
+    explicit WaylandSession(QApplication& application,
+                            session::CaptureKind capture = session::CaptureKind::Session);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;
     WaylandSession& operator=(const WaylandSession&) = delete;

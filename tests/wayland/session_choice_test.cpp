@@ -66,4 +66,84 @@ TEST(SessionChoice, TableOfEnvironments) {
     }
 }
 
+// The capture: each row is an environment, the session and whether the compositor offers
+// the wlroots screen copy.
+TEST(CaptureChoice, TableOfSessions) {
+    using platform::session::CaptureKind;
+    struct CaptureRow {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        SessionKind session;
+        bool wlroots;
+        CaptureKind expected;
+    };
+    const CaptureRow rows[] = {
+        {"sway",
+         {{"XDG_CURRENT_DESKTOP", "sway"}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Session},
+        {"GNOME",
+         {{"XDG_CURRENT_DESKTOP", "GNOME"}},
+         SessionKind::Wayland,
+         false,
+         CaptureKind::Portal},
+        {"Ubuntu's GNOME",
+         {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}},
+         SessionKind::Wayland,
+         false,
+         CaptureKind::Portal},
+        {"KDE even with a wlroots-like screen copy",
+         {{"XDG_CURRENT_DESKTOP", "KDE"}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Portal},
+        {"a name that only contains GNOME",
+         {{"XDG_CURRENT_DESKTOP", "GNOME-Flashback-x"}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Session},
+        {"unknown compositor without the wlroots screen copy",
+         {},
+         SessionKind::Wayland,
+         false,
+         CaptureKind::Portal},
+        {"X11 GNOME keeps the X capture",
+         {{"XDG_CURRENT_DESKTOP", "GNOME"}},
+         SessionKind::X11,
+         false,
+         CaptureKind::Session},
+        {"forced portal on X11",
+         {{"QUENVALE_CAPTURE", "portal"}},
+         SessionKind::X11,
+         false,
+         CaptureKind::Portal},
+        {"forced portal on sway",
+         {{"QUENVALE_CAPTURE", "portal"}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Portal},
+        {"forced unknown value",
+         {{"QUENVALE_CAPTURE", "pipewire"}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Invalid},
+        {"empty value counts as unset",
+         {{"QUENVALE_CAPTURE", ""}},
+         SessionKind::Wayland,
+         true,
+         CaptureKind::Session},
+    };
+    for (const CaptureRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CaptureKind kind = platform::session::chooseCapture(
+            [&](const char* name) -> const char* {
+                const auto it = row.environment.find(name);
+                return it == row.environment.end() ? nullptr : it->second.c_str();
+            },
+            row.session, row.wlroots);
+        EXPECT_EQ(int(kind), int(row.expected));
+    }
+}
+
 } // namespace

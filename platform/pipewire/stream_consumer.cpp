@@ -1,0 +1,399 @@
+// The PipeWire stream consumer (stream_consumer.h): one thread loop per remote, one
+// pw_stream per monitor, each frame copied out of the producer's buffer at once so that the
+// buffer goes straight back to the producer and a grab reads our copy under a mutex alone.
+#include "platform/pipewire/stream_consumer.h"
+
+#include "capture/bitmap_info.h"
+#include "platform/pipewire/video_format.h"
+#include "platform/wayland/block_compose.h"
+#include "platform/wayland/shm_format.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <optional>
+
+namespace platform::pipewire {
+
+namespace {
+
+constexpr int kAnyFrameRate = 1000;
+// Slightly under the cap's interval, so that a producer at exactly the cap loses no frame
+// to the jitter of its timing.
+constexpr auto kFrameInterval = std::chrono::microseconds(900'000 / kMaxFramesPerSecond);
+
+// A monitor's stream and its newest frame (the frame and the flags are guarded by the
+// consumer's mutex; the PipeWire objects belong to the loop thread).
+struct Stream {
+    StreamConsumer::State* owner = nullptr;
+    StreamPlace place;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+
+    // The negotiated format and the last copy's time (loop thread only).
+    uint32_t shmFormat = kNoShmFormat;
+    int32_t width = 0, height = 0;
+    Clock::time_point lastCopy;
+    bool hasFrameCopy = false;
+
+    // The newest frame: rows packed at `frameStride`.
+    std::vector<uint8_t> frame;
+    uint32_t frameFormat = 0;
+    int32_t frameWidth = 0, frameHeight = 0, frameStride = 0;
+    Clock::time_point stamp;
+    bool hasFrame = false;
+    bool streaming = false;
+    bool ended = false;
+};
+
+} // namespace
+
+struct StreamConsumer::State {
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    spa_hook coreListener{};
+    bool coreHooked = false;
+    int fd = -1;               // ours until the core takes it over
+    std::list<Stream> streams; // stable addresses for the listeners
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    bool remoteGone = false;
+
+    ~State() {
+        if (loop) {
+            pw_thread_loop_lock(loop);
+            for (Stream& s : streams)
+                if (s.stream) {
+                    pw_stream_disconnect(s.stream);
+                    spa_hook_remove(&s.listener);
+                    pw_stream_destroy(s.stream);
+                }
+            if (coreHooked)
+                spa_hook_remove(&coreListener);
+            if (core)
+                pw_core_disconnect(core);
+            pw_thread_loop_unlock(loop);
+            pw_thread_loop_stop(loop);
+        }
+        if (context)
+            pw_context_destroy(context);
+        if (loop)
+            pw_thread_loop_destroy(loop);
+        if (fd >= 0)
+            close(fd);
+        pw_deinit();
+    }
+
+    void markEnded(Stream* s) {
+        {
+            const std::lock_guard lock(mutex);
+            if (s)
+                s->ended = true;
+            else
+                remoteGone = true;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+// --- the stream's events, on the loop thread
+
+void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+    auto* s = static_cast<Stream*>(data);
+    if (state == PW_STREAM_STATE_ERROR)
+        std::fprintf(stderr, "quenvale: PipeWire stream of node %u failed: %s\n", s->place.nodeId,
+                     error ? error : "(no reason given)");
+    if (state == PW_STREAM_STATE_STREAMING)
+        s->streaming = true;
+    // A stream that ran and stopped, or failed, has ended: the monitor went away or the
+    // permission was taken back; it does not come back within this session.
+    if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && s->streaming))
+        s->owner->markEnded(s);
+}
+
+void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
+    auto* s = static_cast<Stream*>(data);
+    if (id != SPA_PARAM_Format || !param)
+        return;
+    spa_video_info_raw info{};
+    if (spa_format_video_raw_parse(param, &info) < 0)
+        return;
+    s->shmFormat = shmFormatOf(info.format);
+    s->width = static_cast<int32_t>(info.size.width);
+    s->height = static_cast<int32_t>(info.size.height);
+
+    // Buffers in memory we can read: plain shared memory (a machine without a GPU gets
+    // nothing else) or memory the stream maps for us.
+    uint8_t bytes[256];
+    spa_pod_builder b{};
+    spa_pod_builder_init(&b, bytes, sizeof bytes);
+    const int dataTypes = (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd);
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int(dataTypes)));
+    pw_stream_update_params(s->stream, params, 1);
+}
+
+// Takes the newest buffer that has arrived, gives the older ones back, and copies its
+// pixels into the stream's frame.
+void onProcess(void* data) {
+    auto* s = static_cast<Stream*>(data);
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* next = pw_stream_dequeue_buffer(s->stream)) {
+        if (newest)
+            pw_stream_queue_buffer(s->stream, newest);
+        newest = next;
+    }
+    if (!newest)
+        return;
+    // A frame sooner than the cap allows is given back uncopied.
+    const Clock::time_point now = Clock::now();
+    if (s->hasFrameCopy && now - s->lastCopy < kFrameInterval) {
+        pw_stream_queue_buffer(s->stream, newest);
+        return;
+    }
+    const spa_buffer* buffer = newest->buffer;
+    const int bpp = wayland::bytesPerShmPixel(s->shmFormat);
+    if (buffer->n_datas > 0 && buffer->datas[0].data && bpp > 0 && s->width > 0 && s->height > 0) {
+        const spa_data& d = buffer->datas[0];
+        const spa_chunk* chunk = d.chunk;
+        const size_t rowBytes = size_t(s->width) * size_t(bpp);
+        // Producers that leave the chunk's stride out (GStreamer's pipewiresink) still pad
+        // their rows (to 4 bytes for 24-bit rows): then the rows share the chunk's size.
+        size_t stride = rowBytes;
+        if (chunk->stride > 0)
+            stride = size_t(chunk->stride);
+        else if (chunk->size / size_t(s->height) > rowBytes)
+            stride = chunk->size / size_t(s->height);
+        const size_t offset = chunk->offset % std::max<uint32_t>(d.maxsize, 1);
+        const size_t need = offset + stride * size_t(s->height - 1) + rowBytes;
+        const bool corrupted = (chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
+        if (!corrupted && chunk->size > 0 && stride >= rowBytes && need <= d.maxsize) {
+            const auto* src = static_cast<const uint8_t*>(d.data) + offset;
+            {
+                const std::lock_guard lock(s->owner->mutex);
+                s->frame.resize(rowBytes * size_t(s->height));
+                for (int32_t y = 0; y < s->height; ++y)
+                    std::memcpy(s->frame.data() + rowBytes * size_t(y), src + stride * size_t(y),
+                                rowBytes);
+                s->frameFormat = s->shmFormat;
+                s->frameWidth = s->width;
+                s->frameHeight = s->height;
+                s->frameStride = static_cast<int32_t>(rowBytes);
+                s->stamp = now;
+                s->hasFrame = true;
+            }
+            s->lastCopy = now;
+            s->hasFrameCopy = true;
+            s->owner->changed.notify_all();
+        }
+    }
+    pw_stream_queue_buffer(s->stream, newest);
+}
+
+const pw_stream_events kStreamEvents = [] {
+    pw_stream_events e{};
+    e.version = PW_VERSION_STREAM_EVENTS;
+    e.state_changed = onStateChanged;
+    e.param_changed = onParamChanged;
+    e.process = onProcess;
+    return e;
+}();
+
+void onCoreError(void* data, uint32_t id, int seq, int res, const char* message) {
+    std::fprintf(stderr, "quenvale: PipeWire error on object %u (seq %d): %s (%s)\n", id, seq,
+                 message ? message : "", std::strerror(-res));
+    // An error of the core object itself means the remote is gone (the portal closed the
+    // session, the daemon stopped).
+    if (id == PW_ID_CORE)
+        static_cast<StreamConsumer::State*>(data)->markEnded(nullptr);
+}
+
+const pw_core_events kCoreEvents = [] {
+    pw_core_events e{};
+    e.version = PW_VERSION_CORE_EVENTS;
+    e.error = onCoreError;
+    return e;
+}();
+
+// The formats we read, any size, at most `maxRate` frames a second.
+const spa_pod* buildFormatParam(spa_pod_builder& b, int maxRate) {
+    spa_pod_frame object{};
+    spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_add(&b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), 0);
+    spa_pod_builder_add(&b, SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), 0);
+
+    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
+    spa_pod_frame choice{};
+    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Enum, 0);
+    const std::span<const uint32_t> formats = offeredVideoFormats();
+    spa_pod_builder_id(&b, formats.front()); // the default
+    for (uint32_t f : formats)
+        spa_pod_builder_id(&b, f);
+    spa_pod_builder_pop(&b, &choice);
+
+    const spa_rectangle sizeDefault{1920, 1080}, sizeMin{1, 1}, sizeMax{16384, 16384};
+    spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size,
+                        SPA_POD_CHOICE_RANGE_Rectangle(&sizeDefault, &sizeMin, &sizeMax), 0);
+    const spa_fraction rateDefault{kMaxFramesPerSecond, 1}, rateMin{0, 1},
+        rateMax{uint32_t(maxRate), 1};
+    spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_framerate,
+                        SPA_POD_CHOICE_RANGE_Fraction(&rateDefault, &rateMin, &rateMax), 0);
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
+}
+
+} // namespace
+
+StreamConsumer::StreamConsumer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+StreamConsumer::~StreamConsumer() = default;
+
+std::unique_ptr<StreamConsumer> StreamConsumer::connect(int fd, std::string& error) {
+    pw_init(nullptr, nullptr);
+    auto state = std::make_unique<State>(); // from here its destructor undoes pw_init
+    state->fd = fd;
+    state->loop = pw_thread_loop_new("quenvale-pipewire", nullptr);
+    if (!state->loop) {
+        error = "PipeWire: no thread loop";
+        return nullptr;
+    }
+    state->context = pw_context_new(pw_thread_loop_get_loop(state->loop), nullptr, 0);
+    if (!state->context || pw_thread_loop_start(state->loop) < 0) {
+        error = "PipeWire: no context";
+        return nullptr;
+    }
+    pw_thread_loop_lock(state->loop);
+    if (state->fd >= 0) {
+        state->core = pw_context_connect_fd(state->context, state->fd, nullptr, 0);
+        state->fd = -1; // the core owns it now, also when the connection failed
+    } else {
+        state->core = pw_context_connect(state->context, nullptr, 0);
+    }
+    if (state->core) {
+        pw_core_add_listener(state->core, &state->coreListener, &kCoreEvents, state.get());
+        state->coreHooked = true;
+    }
+    pw_thread_loop_unlock(state->loop);
+    if (!state->core) {
+        error = std::string("PipeWire: cannot connect to the remote: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<StreamConsumer>(new StreamConsumer(std::move(state)));
+}
+
+bool StreamConsumer::addStream(const StreamPlace& place, std::string& error) {
+    State& st = *state_;
+    pw_thread_loop_lock(st.loop);
+    Stream& s = st.streams.emplace_back();
+    s.owner = &st;
+    s.place = place;
+    s.stream = pw_stream_new(st.core, "quenvale-capture",
+                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                               "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    int result = -1;
+    if (s.stream) {
+        pw_stream_add_listener(s.stream, &s.listener, &kStreamEvents, &s);
+        uint8_t bytes[2048];
+        spa_pod_builder b{};
+        spa_pod_builder_init(&b, bytes, sizeof bytes);
+        // Capped first; a producer that cannot lower its rate is taken at its own, and the
+        // frames beyond the cap are let go as they arrive (onProcess).
+        const spa_pod* params[2] = {buildFormatParam(b, kMaxFramesPerSecond),
+                                    buildFormatParam(b, kAnyFrameRate)};
+        // Not reconnected to another node when this one goes (monitor unplugged, session
+        // closed): the stream then fails, which ends it.
+        result = pw_stream_connect(s.stream, PW_DIRECTION_INPUT, place.nodeId,
+                                   static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                                PW_STREAM_FLAG_MAP_BUFFERS |
+                                                                PW_STREAM_FLAG_DONT_RECONNECT),
+                                   params, 2);
+    }
+    pw_thread_loop_unlock(st.loop);
+    if (result < 0) {
+        error = "PipeWire: cannot connect to node " + std::to_string(place.nodeId) + ": " +
+                std::strerror(result == -1 ? ENOMEM : -result);
+        st.markEnded(&s);
+        return false;
+    }
+    return true;
+}
+
+bool StreamConsumer::waitForFrames(Clock::time_point after, Clock::time_point deadline) const {
+    const State& st = *state_;
+    std::unique_lock lock(st.mutex);
+    return st.changed.wait_until(lock, deadline,
+                                 [&st, after] {
+                                     if (st.remoteGone)
+                                         return true;
+                                     bool any = false;
+                                     for (const Stream& s : st.streams) {
+                                         if (s.ended)
+                                             continue;
+                                         if (!s.hasFrame || s.stamp <= after)
+                                             return false;
+                                         any = true;
+                                     }
+                                     return any;
+                                 }) &&
+           !st.remoteGone && std::any_of(st.streams.begin(), st.streams.end(), [](const Stream& s) {
+               return !s.ended;
+           });
+}
+
+std::vector<StreamStatus> StreamConsumer::status() const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<StreamStatus> out;
+    for (const Stream& s : state_->streams)
+        out.push_back({s.place, s.hasFrame ? s.frameWidth : 0, s.hasFrame ? s.frameHeight : 0,
+                       s.frameFormat, s.stamp, s.ended || state_->remoteGone});
+    return out;
+}
+
+bool StreamConsumer::anyEnded() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->remoteGone || std::any_of(state_->streams.begin(), state_->streams.end(),
+                                             [](const Stream& s) { return s.ended; });
+}
+
+bool StreamConsumer::copyArea(int32_t left, int32_t top, std::span<uint8_t> block) const {
+    const std::optional<PixelArea> area = writablePixelArea(block);
+    if (!area)
+        return false;
+    const std::lock_guard lock(state_->mutex);
+    if (state_->remoteGone)
+        return false;
+    const int64_t right = int64_t(left) + area->width, bottom = int64_t(top) + area->height;
+    std::vector<wayland::PlacedBuffer> placed;
+    for (const Stream& s : state_->streams) {
+        if (!s.hasFrame) {
+            if (s.ended)
+                continue; // never showed anything: not part of the desktop
+            return false;
+        }
+        const int64_t sl = s.place.left, st = s.place.top;
+        if (sl >= right || sl + s.frameWidth <= left || st >= bottom || st + s.frameHeight <= top)
+            continue;
+        if (s.ended)
+            return false;
+        const wayland::CopiedBuffer copied{
+            s.frame.data(), s.frameFormat, s.frameWidth, s.frameHeight, s.frameStride, false, 0};
+        placed.push_back({copied, s.place.left - left, s.place.top - top});
+    }
+    return wayland::composeIntoBlock(placed, block);
+}
+
+} // namespace platform::pipewire

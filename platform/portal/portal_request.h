@@ -1,0 +1,45 @@
+// One call of a desktop portal that answers through a Request object: the Response signal
+// of the request's path is listened to before the call is made (so an answer that comes
+// at once is not lost), then waited for in a nested event loop with a deadline.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QVariantMap>
+
+#include <chrono>
+
+namespace platform::portal {
+
+struct PortalResponse {
+    // 0 granted, 1 cancelled by the user, 2 other end; -1 no answer before the deadline or
+    // the call failed.
+    int code = -1;
+    QVariantMap results;
+    QString error; // the D-Bus error of a failed call
+};
+
+class PortalRequest : public QObject {
+    Q_OBJECT
+public:
+    // `message` is the portal call; `options` its last argument, into which the request's
+    // handle_token is put.
+    static PortalResponse call(QDBusConnection bus, QDBusMessage message, QVariantMap options,
+                               std::chrono::milliseconds patience);
+
+signals:
+    void answered();
+
+private slots:
+    void onResponse(uint code, const QVariantMap& results);
+
+private:
+    PortalResponse response_;
+    bool answered_ = false;
+};
+
+// A token unique within this process, for handle_token and session_handle_token.
+QString uniqueToken();
+
+} // namespace platform::portal

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Capture through the desktop portal (QUENVALE_CAPTURE=portal): the real xdg-desktop-portal
+# frontend with a test backend (tests/portal/screencast_backend.py) on a private D-Bus bus
+# and a real PipeWire, whose one monitor is a GStreamer picture of a known colour. The first
+# run asks once (the backend's dialog) and keeps the restore token (0600); its grabs show the
+# stream; `quenvale --capture` captures; closing the window closes the portal session. The
+# second run sends the token back and sees no dialog; when its stream ends, one message and
+# white grabs. A denial gives the message, and the program stays usable with white grabs.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../harness/pipewire.sh"
+readonly BACKEND=$(dirname "${BASH_SOURCE[0]}")/../../portal/screencast_backend.py
+readonly COLOUR=2080c0 WHITE=ffffff
+readonly TOKEN_FILE_NAME=quenvale/screencast-restore-token
+
+e2e_display one 24
+e2e_step "a private PipeWire and D-Bus session bus"
+e2e_on_exit qv_pw_stop
+QV_PW_LOG_DIR=$E2E_ART qv_pw_start || e2e_fail "no PipeWire"
+
+# --- the monitor's stream: 640 x 480 of one colour, a new one for each portal session (as a
+# desktop makes one per session), its node written where the backend reads it at Start
+STREAMS=$E2E_DIR/streams
+: >"$STREAMS"
+PRODUCER=
+node_id() {
+    pw-cli ls Node 2>/dev/null | awk -v name="$1" '
+        /^\tid [0-9]+, type PipeWire:Interface:Node/ { id = $2; sub(",", "", id) }
+        index($0, "node.name = \"" name "\"") { print id; exit }'
+}
+node_known() { [ -n "$(node_id "$1")" ]; }
+new_monitor() {
+    local name=qv-monitor-$1
+    [ -z "$PRODUCER" ] || e2e_stop_pid "$PRODUCER"
+    gst-launch-1.0 videotestsrc pattern=solid-color foreground-color=0xff$COLOUR is-live=true \
+        ! video/x-raw,format=BGRx,width=640,height=480,framerate=10/1 ! pipewiresink \
+        mode=provide stream-properties=p,media.class=Video/Source,node.name=$name \
+        >"$E2E_ART/producer-$1.stderr" 2>&1 &
+    PRODUCER=$!
+    e2e_own "$PRODUCER"
+    e2e_wait "$E2E_DEADLINE" "the monitor's stream $name" node_known "$name"
+    echo "$(node_id "$name"),0,0,640,480" >"$STREAMS"
+}
+
+# --- the portal: the backend, then the frontend that loads it
+e2e_step "the portal frontend with the test backend"
+PORTALS=$E2E_DIR/portals
+mkdir -p "$PORTALS"
+cat >"$PORTALS/qvtest.portal" <<PORTAL
+[portal]
+DBusName=org.freedesktop.impl.portal.desktop.qvtest
+Interfaces=org.freedesktop.impl.portal.ScreenCast;
+UseIn=qvtest
+PORTAL
+CALLS=$E2E_ART/backend.calls
+DENY=$E2E_DIR/deny
+: >"$CALLS"
+# Debian's own Python, which has the python3-dbus and python3-gi modules.
+/usr/bin/python3 "$BACKEND" --bus-name org.freedesktop.impl.portal.desktop.qvtest --log "$CALLS" \
+    --deny "$DENY" --streams "$STREAMS" >"$E2E_ART/backend.stderr" 2>&1 &
+e2e_own $!
+e2e_wait "$E2E_DEADLINE" "the test backend" grep -q '"ready"' "$CALLS"
+XDG_DESKTOP_PORTAL_DIR=$PORTALS XDG_CURRENT_DESKTOP=qvtest /usr/libexec/xdg-desktop-portal -r \
+    >"$E2E_ART/portal.stderr" 2>&1 &
+e2e_own $!
+portal_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop 2>/dev/null |
+        grep -q 'boolean true'
+}
+e2e_wait "$E2E_DEADLINE" "the portal frontend" portal_up
+
+export XDG_STATE_HOME=$E2E_DIR/state QUENVALE_CAPTURE=portal
+TOKEN=$XDG_STATE_HOME/$TOKEN_FILE_NAME
+
+# calls NAME: how many calls of that name the backend took; nth_call NAME N FIELD: a field of
+# the Nth one (JSON).
+calls() { grep -c "\"call\": \"$1\"" "$CALLS" || true; }
+calls_at_least() { (($(calls "$1") >= $2)); }
+nth_call() {
+    grep "\"call\": \"$1\"" "$CALLS" | sed -n "$2p" |
+        python3 -c 'import json, sys; print(json.dumps(eval("json.load(sys.stdin)" + sys.argv[1])))' "$3"
+}
+
+# --- first run: one dialog, the token kept, grabs of the stream
+new_monitor 1
+e2e_start_app first
+e2e_wait_main_window
+e2e_expect_eq "one dialog in the first run" 1 "$(calls Start)"
+e2e_expect_eq "the dialog was shown" true "$(nth_call Start 1 '["dialog"]')"
+e2e_expect_eq "monitors asked for" 1 "$(nth_call SelectSources 1 '["options"]["types"]')"
+e2e_expect_eq "several monitors allowed" true "$(nth_call SelectSources 1 '["options"]["multiple"]')"
+e2e_expect_eq "kept until revoked" 2 "$(nth_call SelectSources 1 '["options"]["persist_mode"]')"
+e2e_expect_eq "the cursor left out" 1 "$(nth_call SelectSources 1 '["options"]["cursor_mode"]')"
+e2e_expect_eq "no restore data in the first run" false \
+    "$(nth_call SelectSources 1 '.get("options").get("restore_data") is not None')"
+e2e_check "the restore token is kept" test -s "$TOKEN"
+e2e_expect_eq "the restore token's file is the user's alone" 600 "$(stat -c %a "$TOKEN")"
+e2e_expect_eq "the state folder is the user's alone" 700 "$(stat -c %a "$(dirname "$TOKEN")")"
+first_token=$(cat "$TOKEN")
+e2e_expect_pixel "nothing grabbed before the capture" "$E2E_WIN" 100 100 $WHITE
+e2e_step "quenvale --capture runs the capture"
+"$QV_APP" --capture || e2e_fail "quenvale --capture did not reach the program"
+e2e_expect_pixel "the capture shows the monitor's stream" "$E2E_WIN" 100 100 $COLOUR
+e2e_wait "$E2E_DEADLINE" "the window back after the capture" e2e_viewable "$E2E_WIN"
+e2e_open_menu
+e2e_expect_eq "the capture paused live refresh" $'开始\n[x] 暂停' "$(e2e_last_menu | head -n 2)"
+e2e_close_menu
+e2e_choose 开始
+e2e_expect_pixel "live refresh shows the stream" "$E2E_WIN" 100 100 $COLOUR
+e2e_expect_eq "still one dialog after refreshes and a capture" 1 "$(calls Start)"
+e2e_close_app
+e2e_wait "$E2E_DEADLINE" "closing the window to close the portal session" calls_at_least Close 1
+
+# --- second run: the token goes back, no dialog
+new_monitor 2
+e2e_start_app second
+e2e_wait_main_window
+e2e_expect_eq "two sessions started" 2 "$(calls Start)"
+e2e_expect_eq "no dialog in the second run" false "$(nth_call Start 2 '["dialog"]')"
+e2e_expect_eq "the token came back to the desktop as its restore data" true \
+    "$(nth_call SelectSources 2 '.get("options").get("restore_data") is not None')"
+e2e_check "the token is kept again" test -s "$TOKEN"
+e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$TOKEN")"
+e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"
+e2e_choose 开始
+e2e_expect_pixel "the second run shows the stream" "$E2E_WIN" 100 100 $COLOUR
+# The desktop stops the stream (as when the monitor is unplugged): one message, white grabs,
+# a program that goes on.
+e2e_stop_pid "$PRODUCER"
+PRODUCER=
+e2e_expect_message "桌面停止了屏幕共享（显示器被拔出或权限被收回），现在截图只会是白色的。\n请重新启动 Quenvale。" error
+e2e_expect_pixel "grabs are white once the stream has ended" "$E2E_WIN" 100 100 $WHITE
+e2e_check "one message only, while live refresh goes on (3 s)" \
+    e2e_stays 3 e2e_not e2e_more_than "end of message box" 1
+e2e_close_app
+e2e_wait "$E2E_DEADLINE" "the second session closed" calls_at_least Close 2
+
+# --- a denial: the message, a usable program, white grabs
+rm -f "$TOKEN"
+touch "$DENY"
+e2e_start_app denied
+e2e_wait_main_window
+e2e_expect_message "Quenvale 需要屏幕录制的权限才能截屏，但桌面的权限对话框被取消了，现在截图只会是白色的。\n请重新启动 Quenvale，在桌面弹出的对话框中选择全部显示器并允许共享。" error
+e2e_expect_eq "the denied run asked once" true "$(nth_call Start 3 '["denied"]')"
+e2e_check "no token after a denial" test ! -e "$TOKEN"
+e2e_choose 开始
+e2e_expect_pixel "grabs are white without the permission" "$E2E_WIN" 100 100 $WHITE
+e2e_close_app
+e2e_expect_eq "no further dialog" 3 "$(calls Start)"
+e2e_finish
