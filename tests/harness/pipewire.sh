@@ -17,24 +17,14 @@
 # The daemons' logs go to $QV_PW_LOG_DIR where it is set (a test's artifacts), else to
 # QV_PW_DIR.
 
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
 QV_PW_PIDS=()
 QV_PW_DIR=
+QV_PW_WATCHDOG=
 QV_PW_DEADLINE_S=${QV_PW_DEADLINE_S:-30}
 
 qv_pw_log() { printf 'pipewire.sh: %s\n' "$*" >&2; }
-
-# qv_pw_wait SECONDS COMMAND...: runs COMMAND until it succeeds or the deadline passes.
-qv_pw_wait() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= end)); then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
 
 # qv_pw_start_process LOG COMMAND...: starts COMMAND in the background, output to LOG, and
 # records its PID (QV_PW_LAST_PID).
@@ -44,6 +34,10 @@ qv_pw_start_process() {
     "$@" >"$log" 2>&1 &
     QV_PW_LAST_PID=$!
     QV_PW_PIDS+=("$QV_PW_LAST_PID")
+    # The watchdog ends what runs now when the test's shell is killed outright.
+    qv_watchdog_cancel "$QV_PW_WATCHDOG"
+    qv_watchdog qv_kill_and_remove "$QV_PW_DIR" "${QV_PW_PIDS[@]}"
+    QV_PW_WATCHDOG=$QV_WATCHDOG_PID
 }
 
 qv_pw_session_ready() {
@@ -67,39 +61,30 @@ qv_pw_start() {
     # No X or Wayland display for the daemons: they must not reach the user's desktop.
     local logs=${QV_PW_LOG_DIR:-$QV_PW_DIR}
     qv_pw_start_process "$logs/pipewire.log" env -u DISPLAY -u WAYLAND_DISPLAY pipewire
-    if ! qv_pw_wait "$QV_PW_DEADLINE_S" test -S "$XDG_RUNTIME_DIR/pipewire-0"; then
+    if ! qv_wait "$QV_PW_DEADLINE_S" test -S "$XDG_RUNTIME_DIR/pipewire-0"; then
         qv_pw_log "pipewire did not start"; cat "$logs/pipewire.log" >&2; return 1
     fi
     qv_pw_start_process "$logs/wireplumber.log" env -u DISPLAY -u WAYLAND_DISPLAY wireplumber
-    if ! qv_pw_wait "$QV_PW_DEADLINE_S" qv_pw_session_ready; then
+    if ! qv_wait "$QV_PW_DEADLINE_S" qv_pw_session_ready; then
         qv_pw_log "wireplumber did not start"; cat "$logs/wireplumber.log" >&2; return 1
     fi
 }
 
 qv_pw_stop() {
-    local i pid
-    for ((i = ${#QV_PW_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${QV_PW_PIDS[i]}
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${QV_PW_PIDS[@]}"; do
-        # Ours to reap when started from this shell; the bus daemon only needs to be gone.
-        wait "$pid" 2>/dev/null || true
-        qv_pw_wait 5 eval "! kill -0 $pid 2>/dev/null" || kill -9 "$pid" 2>/dev/null || true
-    done
+    qv_watchdog_cancel "$QV_PW_WATCHDOG"
+    QV_PW_WATCHDOG=
+    # The bus daemon is not this shell's child (dbus-launch forked it): qv_end waits for it
+    # to be gone all the same.
+    qv_end_all "${QV_PW_PIDS[@]}"
     QV_PW_PIDS=()
     if [ -n "$QV_PW_DIR" ]; then
         rm -rf "$QV_PW_DIR"
         QV_PW_DIR=
     fi
+    return 0
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
-    [ "${1:-}" = "--" ] && shift
-    trap qv_pw_stop EXIT
-    qv_pw_start
-    status=0
-    "$@" || status=$?
-    exit "$status"
+    qv_harness_main "$0 -- COMMAND..." qv_pw_start qv_pw_stop qv_run "$@"
 fi

@@ -27,24 +27,26 @@ qv_gone() { ! kill -0 "$1" 2>/dev/null; }
 # waits two seconds whatever happens; it ends by itself once its command has ended.
 qv_end() {
     local pid=$1 child
+    # Every step may fail harmlessly (the process is gone, or is not this shell's child):
+    # nothing here may end a caller running under `set -e`.
     if qv_gone "$pid"; then
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
         return 0
     fi
     if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = runuser ]; then
-        for child in $(pgrep -P "$pid"); do
-            kill "$child" 2>/dev/null
+        for child in $(pgrep -P "$pid" || true); do
+            kill "$child" 2>/dev/null || true
         done
     else
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     fi
     if ! qv_wait 5 qv_gone "$pid"; then
-        for child in $(pgrep -P "$pid"); do
-            kill -KILL "$child" 2>/dev/null
+        for child in $(pgrep -P "$pid" || true); do
+            kill -KILL "$child" 2>/dev/null || true
         done
-        kill -KILL "$pid" 2>/dev/null
+        kill -KILL "$pid" 2>/dev/null || true
     fi
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
     return 0
 }
 
@@ -83,7 +85,7 @@ qv_watchdog_cancel() {
 qv_kill_and_remove() {
     local dir=$1
     shift
-    [ $# -eq 0 ] || kill "$@" 2>/dev/null
+    [ $# -eq 0 ] || kill "$@" 2>/dev/null || true
     # Give them a moment to let go of the folder's sockets and files.
     sleep 1
     [ -z "$dir" ] || rm -rf "$dir"
