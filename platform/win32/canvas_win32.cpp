@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 struct platform::Picture {
     win32::Bitmap dib;
@@ -147,6 +148,12 @@ Picture* loadPicture(const uint8_t* bytes, size_t size) {
         return nullptr;
     std::memcpy(bits, parts->pixels, parts->pixelBytes);
     return new Picture{std::move(dib), parts->width, parts->height};
+}
+
+Picture* loadPicture(bmpformat::BmpBytes&& bytes) {
+    // The pixels are copied into the picture's own DIB section; the bytes go at once.
+    const bmpformat::BmpBytes taken = std::move(bytes);
+    return loadPicture(taken.data(), taken.size());
 }
 
 void unloadPicture(Picture* picture) {
