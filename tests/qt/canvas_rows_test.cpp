@@ -95,8 +95,9 @@ TEST(BmpBytes, PixelRowsOfEveryBlockStartOnA16ByteBoundary) {
         SCOPED_TRACE("size " + std::to_string(size));
         BmpBytes bytes(size);
         for (size_t table : {0, 64, 1024}) {
-            if (54 + table < size)
+            if (54 + table < size) {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes.data() + 54 + table) % 16, 0u);
+            }
         }
         EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes.data() + 54 + 8) % 8, 0u);
         // Every byte is usable, the first and the last included.
