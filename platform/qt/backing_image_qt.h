@@ -22,6 +22,9 @@ public:
     QSize size() const { return image_.size(); }
     QRect rect() const { return image_.rect(); }
     qsizetype sizeInBytes() const { return image_.sizeInBytes(); }
+    // The image as it is kept, and whether its row 0 is the bottom row.
+    const QImage& stored() const { return image_; }
+    bool bottomUp() const { return bottomUp_; }
 
     // An upright image replaces the backing image.
     BackingImage& operator=(QImage upright) {

@@ -68,13 +68,19 @@ std::vector<uint8_t> takeCanvasPicture() {
     qt::CanvasWidget* canvas = qt::mainWidgets().canvas;
     if (!canvas)
         return {};
-    const QImage& image = canvas->backing();
+    // Read as it is kept: rows kept bottom-up are read from the last one up, the order the
+    // BMP file wants, instead of being turned over first.
+    const qt::BackingImage& backing = canvas->backingImage();
+    const QImage& image = backing.stored();
     if (image.isNull())
         return common::encodeBmp24(0, 0, nullptr, 0);
     // Format_RGB32 rows are whole 32-bit words apart.
-    return common::encodeBmp24(image.width(), image.height(),
-                               reinterpret_cast<const uint32_t*>(image.constBits()),
-                               static_cast<size_t>(image.bytesPerLine()) / 4);
+    const auto* first = reinterpret_cast<const uint32_t*>(image.constBits());
+    const ptrdiff_t stride = image.bytesPerLine() / 4;
+    if (backing.bottomUp())
+        return common::encodeBmp24(image.width(), image.height(),
+                                   first + (image.height() - 1) * stride, -stride);
+    return common::encodeBmp24(image.width(), image.height(), first, stride);
 }
 
 } // namespace platform
