@@ -3,6 +3,7 @@
 // canvas's backing image that keeps such rows and paints them upright. A wrong row order, a
 // wrong stride or a pixel taken from the wrong place shows as a wrong pixel here; a picture
 // that never releases the bytes it took shows in the sanitizer build.
+#include "bmp_fixture.h"
 #include "bmpformat/bmp_bytes.h"
 #include "platform/qt/backing_image_qt.h"
 #include "platform/qt/picture_qt.h"
@@ -20,43 +21,23 @@ namespace {
 
 using bmpformat::BmpBytes;
 
-void put32(BmpBytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+// A BMP file from the tests' fixture (every pixel its own colour, the fourth byte of a
+// 32-bit pixel not 0), in the buffer a grab makes, with its colours top row first.
+struct File {
+    BmpBytes bytes;
+    std::vector<uint32_t> colours;
+};
 
-// A distinct colour for every pixel, so that any pixel in the wrong place shows.
-uint32_t colourAt(int x, int y) {
-    return (0x3A5F17u * uint32_t(x + 1) + 0x0B2C71u * uint32_t(y + 1)) & 0xFFFFFF;
-}
-
-// A BMP file as a grab makes it: 32 or 24 bits, BI_RGB, no colour table, rows bottom-up
-// unless `topDown`; the fourth byte of a 32-bit pixel is 0, as in a grab.
-BmpBytes bmpFile(int bits, int width, int height, bool topDown = false) {
-    const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
-    BmpBytes b(54 + stride * size_t(height), 0xEE);
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(b, 2, uint32_t(b.size()));
-    put32(b, 6, 0);
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(width));
-    put32(b, 22, uint32_t(topDown ? -height : height));
-    b[26] = 1, b[27] = 0, b[28] = uint8_t(bits), b[29] = 0;
-    for (size_t i = 30; i < 54; ++i)
-        b[i] = 0;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = b.data() + 54 + stride * size_t(topDown ? y : height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = colourAt(x, y);
-            uint8_t* p = row + size_t(x) * size_t(bits / 8);
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-            if (bits == 32)
-                p[3] = 0;
-        }
-    }
-    return b;
+File bmpFile(int bits, int width, int height, bool topDown = false) {
+    fixture::BmpLayout layout;
+    layout.width = width;
+    layout.height = topDown ? -height : height;
+    layout.bitCount = uint16_t(bits);
+    const fixture::BmpFixture f = fixture::makeBmp(layout);
+    File file{BmpBytes(f.file.begin(), f.file.end()), {}};
+    for (const fixture::Rgb& c : f.expected)
+        file.colours.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    return file;
 }
 
 // The colours of an image as it shows, top row first.
@@ -65,14 +46,6 @@ std::vector<uint32_t> shown(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             out.push_back(image.pixel(x, y) & 0xFFFFFF);
-    return out;
-}
-
-std::vector<uint32_t> expectedColours(int width, int height) {
-    std::vector<uint32_t> out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.push_back(colourAt(x, y));
     return out;
 }
 
@@ -114,17 +87,18 @@ TEST(TakePicture, ThirtyTwoBitRowsAreUsedWhereTheyLieInTheFileOrder) {
         for (bool topDown : {false, true}) {
             SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) +
                          (topDown ? " top-down" : " bottom-up"));
-            BmpBytes file = bmpFile(32, s.width, s.height, topDown);
-            const uint8_t* rows = file.data() + 54;
-            const platform::qt::PictureRows picture = platform::qt::takePicture(std::move(file));
+            File file = bmpFile(32, s.width, s.height, topDown);
+            const uint8_t* rows = file.bytes.data() + 54;
+            const platform::qt::PictureRows picture =
+                platform::qt::takePicture(std::move(file.bytes));
             ASSERT_FALSE(picture.rows.isNull());
-            EXPECT_TRUE(file.empty()) << "the bytes were taken over";
+            EXPECT_TRUE(file.bytes.empty()) << "the bytes were taken over";
             // Not decoded: the image is the file's own rows.
             EXPECT_EQ(picture.rows.constBits(), rows);
             EXPECT_EQ(picture.rows.bytesPerLine(), 4 * s.width);
             EXPECT_EQ(picture.rows.format(), QImage::Format_RGB32);
             EXPECT_EQ(picture.bottomUp, !topDown);
-            EXPECT_EQ(shown(upright(picture)), expectedColours(s.width, s.height));
+            EXPECT_EQ(shown(upright(picture)), file.colours);
         }
     }
 }
@@ -132,14 +106,14 @@ TEST(TakePicture, ThirtyTwoBitRowsAreUsedWhereTheyLieInTheFileOrder) {
 TEST(TakePicture, OtherPicturesAreDecodedUprightAndTheBytesReleased) {
     for (const Size s : kSizes) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        BmpBytes file = bmpFile(24, s.width, s.height);
-        const platform::qt::PictureRows picture = platform::qt::takePicture(std::move(file));
+        File file = bmpFile(24, s.width, s.height);
+        const platform::qt::PictureRows picture = platform::qt::takePicture(std::move(file.bytes));
         ASSERT_FALSE(picture.rows.isNull());
         EXPECT_FALSE(picture.bottomUp);
-        EXPECT_EQ(shown(picture.rows), expectedColours(s.width, s.height));
+        EXPECT_EQ(shown(picture.rows), file.colours);
     }
     // What is no picture gives none: a failed grab's one byte, nothing, a file cut short.
-    BmpBytes cut = bmpFile(32, 4, 4);
+    BmpBytes cut = bmpFile(32, 4, 4).bytes;
     cut.resize(cut.size() - 1);
     for (BmpBytes bytes : {BmpBytes{0x00}, BmpBytes{}, cut}) {
         SCOPED_TRACE(bytes.size());
@@ -163,8 +137,9 @@ TEST(BackingImage, BottomUpRowsPaintAndTurnUprightAsTheyShow) {
         for (bool bottomUp : {true, false}) {
             SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) +
                          (bottomUp ? " bottom-up" : " upright"));
+            File file = bmpFile(32, s.width, s.height, !bottomUp);
             const platform::qt::PictureRows picture =
-                platform::qt::takePicture(bmpFile(32, s.width, s.height, !bottomUp));
+                platform::qt::takePicture(std::move(file.bytes));
             ASSERT_EQ(picture.bottomUp, bottomUp);
             platform::qt::BackingImage backing;
             backing.take(picture.rows, picture.bottomUp);
@@ -173,26 +148,27 @@ TEST(BackingImage, BottomUpRowsPaintAndTurnUprightAsTheyShow) {
             // The whole image, then a part of it (the bottom-right pixels from (1, 1) on, as an
             // exposed part of a scrolled canvas), then a part reaching past it.
             const QRect whole(0, 0, s.width, s.height);
-            EXPECT_EQ(shown(painted(backing, whole)), expectedColours(s.width, s.height));
+            EXPECT_EQ(shown(painted(backing, whole)), file.colours);
             const QRect part(1, 1, s.width, s.height);
             const QImage partPainted = painted(backing, part);
             for (int y = 0; y < s.height; ++y)
                 for (int x = 0; x < s.width; ++x) {
-                    const uint32_t want = x >= 1 && y >= 1 ? colourAt(x, y) : 0x777777;
+                    const uint32_t want =
+                        x >= 1 && y >= 1 ? file.colours[size_t(y * s.width + x)] : 0x777777;
                     ASSERT_EQ(partPainted.pixel(x, y) & 0xFFFFFF, want) << x << "," << y;
                 }
 
             // Turned upright for drawing into and handing out: the same picture.
             const QImage& up = backing.upright();
-            EXPECT_EQ(shown(up), expectedColours(s.width, s.height));
-            EXPECT_EQ(shown(painted(backing, whole)), expectedColours(s.width, s.height));
+            EXPECT_EQ(shown(up), file.colours);
+            EXPECT_EQ(shown(painted(backing, whole)), file.colours);
         }
     }
 }
 
 TEST(BackingImage, AnUprightImageReplacesKeptRows) {
     platform::qt::BackingImage backing;
-    backing.take(platform::qt::takePicture(bmpFile(32, 3, 2)).rows, true);
+    backing.take(platform::qt::takePicture(bmpFile(32, 3, 2).bytes).rows, true);
     QImage white(2, 3, QImage::Format_RGB32);
     white.fill(Qt::white);
     backing = white;
