@@ -1,6 +1,11 @@
 // The canvas's backing image: what was drawn on the canvas, kept either upright or, when a
 // picture's rows in the bottom-up order of a BMP file were taken over whole, in that order,
 // so that a refresh hands the grab's rows to the canvas without turning them over.
+//
+// Rows kept bottom-up are a grab's: their fourth bytes are 0, which a window without an alpha
+// channel (X11 at depth 24) ignores but one with it (a Wayland surface) shows as transparent.
+// So they are painted opaque, and an image turned upright is made opaque once; an upright
+// image is always opaque.
 #pragma once
 
 #include <QImage>
@@ -13,6 +18,9 @@
 class QPainter;
 
 namespace platform::qt {
+
+// Sets the fourth byte of every pixel of an RGB32 image to 0xFF.
+void makeOpaque(QImage& image);
 
 class BackingImage {
 public:
@@ -39,11 +47,12 @@ public:
     }
 
     // The image upright, for drawing into it and handing it out: rows kept bottom-up are
-    // turned over here, once.
+    // turned over here, once, and made opaque.
     QImage& upright();
 
     // Paints the part `source` of the image (upright coordinates, clipped to the image) with
-    // its top-left corner at `target`, as QPainter::drawImage(target, image, source) would.
+    // its top-left corner at `target`, as QPainter::drawImage(target, image, source) would,
+    // every pixel opaque.
     void draw(QPainter& painter, QPoint target, const QRect& source) const;
 
 private:

@@ -57,9 +57,13 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
         // over the whole canvas, and in 1∶1 the canvas then shows the grab's own rows.
         backing.take(scaled, bottomUp);
     } else {
+        // Upright and opaque, as the backing image always is once it is drawn into.
+        QImage upright = bottomUp ? scaled.mirrored(false, true) : scaled;
+        if (bottomUp)
+            qt::makeOpaque(upright);
         QPainter painter(&canvas->backing());
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(x, y, bottomUp ? scaled.mirrored(false, true) : scaled);
+        painter.drawImage(x, y, upright);
     }
     canvas->update(QRect(x, y, width, height));
 }

@@ -25,13 +25,13 @@ struct PictureRows {
     bool bottomUp = false;
 };
 
-// Takes the bytes of a BMP file over. What a grab of a true-colour screen is, a 32-bit
-// BI_RGB file whose rows all lie in the bytes, is not decoded: the image is made over the
-// pixel rows where they lie, in the file's row order, and owns the bytes from then on (they
-// go with the last copy of the image). Their fourth bytes stay as the file has them (0 in a
-// grab): the image is Format_RGB32, whose copies, scaling and painting onto an opaque
-// surface use only the colour bytes. Anything else is decoded as decodePicture does, and the
-// bytes are released at once. A null image for what is no picture.
+// Takes the bytes of a BMP file over. What a grab of a true-colour screen is, a bottom-up
+// 32-bit BI_RGB file whose rows all lie in the bytes, is not decoded: the image is made over
+// the pixel rows where they lie, in the file's row order (bottomUp), and owns the bytes from
+// then on (they go with the last copy of the image). Its fourth bytes stay as the file has
+// them (0 in a grab), so it is no opaque image yet: the canvas makes the pixels it shows or
+// turns upright opaque (backing_image_qt.h). Anything else is decoded as decodePicture does
+// (upright, opaque), and the bytes are released at once. A null image for what is no picture.
 PictureRows takePicture(bmpformat::BmpBytes&& bytes);
 
 } // namespace platform::qt

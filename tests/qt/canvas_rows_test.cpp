@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,12 +41,15 @@ File bmpFile(int bits, int width, int height, bool topDown = false) {
     return file;
 }
 
-// The colours of an image as it shows, top row first.
+// The colours of an image as it shows, top row first; a pixel that is not opaque shows as
+// the impossible colour 0x1000000 (Format_RGB32 reads every pixel opaque).
 std::vector<uint32_t> shown(const QImage& image) {
     std::vector<uint32_t> out;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(image.pixel(x, y) & 0xFFFFFF);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.push_back(qAlpha(p) == 255 ? p & 0xFFFFFF : 0x1000000u);
+        }
     return out;
 }
 
@@ -82,35 +86,37 @@ TEST(BmpBytes, PixelRowsOfEveryBlockStartOnA16ByteBoundary) {
     }
 }
 
-TEST(TakePicture, ThirtyTwoBitRowsAreUsedWhereTheyLieInTheFileOrder) {
+TEST(TakePicture, BottomUpThirtyTwoBitRowsAreUsedWhereTheyLie) {
     for (const Size s : kSizes) {
-        for (bool topDown : {false, true}) {
-            SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) +
-                         (topDown ? " top-down" : " bottom-up"));
-            File file = bmpFile(32, s.width, s.height, topDown);
-            const uint8_t* rows = file.bytes.data() + 54;
-            const platform::qt::PictureRows picture =
-                platform::qt::takePicture(std::move(file.bytes));
-            ASSERT_FALSE(picture.rows.isNull());
-            EXPECT_TRUE(file.bytes.empty()) << "the bytes were taken over";
-            // Not decoded: the image is the file's own rows.
-            EXPECT_EQ(picture.rows.constBits(), rows);
-            EXPECT_EQ(picture.rows.bytesPerLine(), 4 * s.width);
-            EXPECT_EQ(picture.rows.format(), QImage::Format_RGB32);
-            EXPECT_EQ(picture.bottomUp, !topDown);
-            EXPECT_EQ(shown(upright(picture)), file.colours);
-        }
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        File file = bmpFile(32, s.width, s.height);
+        const uint8_t* rows = file.bytes.data() + 54;
+        const platform::qt::PictureRows picture = platform::qt::takePicture(std::move(file.bytes));
+        ASSERT_FALSE(picture.rows.isNull());
+        EXPECT_TRUE(file.bytes.empty()) << "the bytes were taken over";
+        // Not decoded: the image is the file's own rows, in the file's order.
+        EXPECT_EQ(picture.rows.constBits(), rows);
+        EXPECT_EQ(picture.rows.bytesPerLine(), 4 * s.width);
+        EXPECT_EQ(picture.rows.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(picture.bottomUp);
+        EXPECT_EQ(shown(upright(picture)), file.colours);
     }
 }
 
 TEST(TakePicture, OtherPicturesAreDecodedUprightAndTheBytesReleased) {
+    // 24 bits, and 32 bits stored top-down: upright, opaque images of their own.
     for (const Size s : kSizes) {
-        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        File file = bmpFile(24, s.width, s.height);
-        const platform::qt::PictureRows picture = platform::qt::takePicture(std::move(file.bytes));
-        ASSERT_FALSE(picture.rows.isNull());
-        EXPECT_FALSE(picture.bottomUp);
-        EXPECT_EQ(shown(picture.rows), file.colours);
+        for (const auto& [bits, topDown] : {std::pair{24, false}, std::pair{32, true}}) {
+            SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+                         std::to_string(bits) + (topDown ? " bits, top-down" : " bits"));
+            File file = bmpFile(bits, s.width, s.height, topDown);
+            const platform::qt::PictureRows picture =
+                platform::qt::takePicture(std::move(file.bytes));
+            ASSERT_FALSE(picture.rows.isNull());
+            EXPECT_FALSE(picture.bottomUp);
+            EXPECT_EQ(shown(picture.rows), file.colours);
+            EXPECT_EQ(qAlpha(picture.rows.pixel(0, 0)), 255);
+        }
     }
     // What is no picture gives none: a failed grab's one byte, nothing, a file cut short.
     BmpBytes cut = bmpFile(32, 4, 4).bytes;
@@ -122,10 +128,11 @@ TEST(TakePicture, OtherPicturesAreDecodedUprightAndTheBytesReleased) {
 }
 
 // The backing image painted into an image of the canvas's size, as the canvas's paint event
-// paints it: the part `area` at the same place.
+// paints it: the part `area` at the same place. The surface has an alpha channel, as a
+// Wayland window's has: a pixel painted with the grab's fourth byte (0) would be transparent.
 QImage painted(const platform::qt::BackingImage& backing, const QRect& area) {
-    QImage out(backing.size(), QImage::Format_RGB32);
-    out.fill(0x777777);
+    QImage out(backing.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(0xFF777777);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     backing.draw(painter, area.topLeft(), area);
@@ -155,12 +162,15 @@ TEST(BackingImage, BottomUpRowsPaintAndTurnUprightAsTheyShow) {
                 for (int x = 0; x < s.width; ++x) {
                     const uint32_t want =
                         x >= 1 && y >= 1 ? file.colours[size_t(y * s.width + x)] : 0x777777;
-                    ASSERT_EQ(partPainted.pixel(x, y) & 0xFFFFFF, want) << x << "," << y;
+                    ASSERT_EQ(partPainted.pixel(x, y), 0xFF000000u | want) << x << "," << y;
                 }
 
             // Turned upright for drawing into and handing out: the same picture.
             const QImage& up = backing.upright();
             EXPECT_EQ(shown(up), file.colours);
+            for (int y = 0; y < up.height(); ++y)
+                for (int x = 0; x < up.width(); ++x)
+                    ASSERT_EQ(up.constScanLine(y)[4 * x + 3], 0xFF) << "opaque: " << x << "," << y;
             EXPECT_EQ(shown(painted(backing, whole)), file.colours);
         }
     }
