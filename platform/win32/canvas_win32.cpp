@@ -2,8 +2,8 @@
 // top-down DIB section of the canvas's size kept selected in a memory DC. A grab's BMP file
 // is kept as its picture and drawn with StretchDIBits straight from its rows into the
 // backing image (other pictures are DIB sections made from the bytes, drawn with
-// StretchBlt), from which the visible canvas is repainted at once. The canvas picture is read straight from
-// the DIB section's pixel memory.
+// StretchBlt), from which the visible canvas is repainted at once. The canvas picture is read
+// straight from the DIB section's pixel memory.
 #include "platform/canvas.h"
 
 #include "platform/common/bmp24.h"
