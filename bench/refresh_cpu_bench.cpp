@@ -5,7 +5,10 @@
 // stretches wall time without changing the work.
 //
 //     refresh_cpu_bench --server-pid PID [--rounds N] [--refreshes N] [--tsv]
+//                       [--mode TEXT] [--floor-calls N]
 //
+// --mode measures only the display mode of that menu text (e.g. 1∶1), and --floor-calls sets
+// the floor's batch size (40 per refresh): both for a profile of one mode.
 // PID is the X server's (its threads' /proc scheduler counts are read before and after each
 // batch). Run it on
 // a private server, e.g. from bench/run-peers.sh. Prints figures; judges only against the
@@ -26,11 +29,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Page faults of this process so far (minor and major): a buffer freshly faulted in costs
+// one per page or huge page, which a buffer kept between refreshes does not.
+long ownFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // User + system time of this process, all threads, in ms.
 double ownCpuMs() {
@@ -86,12 +98,13 @@ double processCpuMs(long pid) {
 
 struct Totals {
     double ownMs = 0, serverMs = 0;
-    long count = 0;
+    long count = 0, faults = 0;
     std::vector<double> wallMs;
 
     double ownPer() const { return count ? ownMs / double(count) : 0; }
     double serverPer() const { return count ? serverMs / double(count) : 0; }
     double totalPer() const { return ownPer() + serverPer(); }
+    double faultsPer() const { return count ? double(faults) / double(count) : 0; }
     double medianWall() const {
         std::vector<double> v = wallMs;
         std::sort(v.begin(), v.end());
@@ -102,6 +115,7 @@ struct Totals {
 // Runs `count` steps and adds the processor time of this process and of the server.
 template <class Step> bool measure(Totals& totals, long serverPid, int count, Step step) {
     const double own0 = ownCpuMs(), server0 = processCpuMs(serverPid);
+    const long faults0 = ownFaults();
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         if (!step())
@@ -111,6 +125,7 @@ template <class Step> bool measure(Totals& totals, long serverPid, int count, St
     }
     totals.ownMs += ownCpuMs() - own0;
     totals.serverMs += processCpuMs(serverPid) - server0;
+    totals.faults += ownFaults() - faults0;
     totals.count += count;
     return true;
 }
@@ -129,6 +144,10 @@ int main(int argc, char** argv) {
     const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 3);
     const int refreshes = std::max(1, refreshesText ? std::atoi(refreshesText) : 25);
     const bool tsv = bench::flagged(argc, argv, "--tsv");
+    const char* onlyMode = bench::option(argc, argv, "--mode");
+    auto measured = [onlyMode](size_t m) {
+        return !onlyMode || std::string_view(onlyMode) == bench::kModes[m].name;
+    };
 
     // An X11 benchmark: on X11 whatever the session.
     platform::qt::prepareProcess(platform::session::SessionKind::X11);
@@ -154,7 +173,9 @@ int main(int argc, char** argv) {
 
     // A copy takes well under a millisecond: the floor's batches are longer, so that the
     // time around them (reading the counters) stays negligible.
-    const int floorCalls = std::max(100, refreshes * 40);
+    const char* floorText = bench::option(argc, argv, "--floor-calls");
+    const int floorCalls =
+        std::max(1, floorText ? std::atoi(floorText) : std::max(100, refreshes * 40));
     bench::PaintWatch watch(canvas);
     Totals floor;
     Totals modes[std::size(bench::kModes)];
@@ -165,6 +186,8 @@ int main(int argc, char** argv) {
         bare.grab();
         ok = measure(floor, serverPid, floorCalls, [&] { return bare.grab(); });
         for (size_t m = 0; m < std::size(bench::kModes) && ok; ++m) {
+            if (!measured(m))
+                continue;
             bench::chooseMode(bench::kModes[m]);
             // Warm-up: the first refresh of a size makes the buffers and scaled images.
             for (int i = 0; i < 2 && ok; ++i)
@@ -183,29 +206,32 @@ int main(int argc, char** argv) {
     if (tsv) {
         std::printf("desktop\t%dx%d\tclient\t%dx%d\n", width, height, client.width(),
                     client.height());
-        std::printf("floor\t%.3f\t%.3f\t%.3f\t%.3f\n", floor.ownPer(), floor.serverPer(), floorCpu,
-                    floor.medianWall());
+        std::printf("floor\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\n", floor.ownPer(), floor.serverPer(),
+                    floorCpu, floor.medianWall(), floor.faultsPer());
     } else {
         std::printf("desktop %d x %d, window client %d x %d, %d rounds of %d refreshes per mode\n",
                     width, height, client.width(), client.height(), rounds, refreshes);
-        std::printf("%-26s %10s %10s %10s %10s %8s %s\n", "processor ms per refresh", "program",
-                    "X server", "together", "wall med.", "x floor", "goal");
-        std::printf("%-26s %10.3f %10.3f %10.3f %10.3f\n", "floor: bare SHM get-image",
-                    floor.ownPer(), floor.serverPer(), floorCpu, floor.medianWall());
+        std::printf("%-26s %10s %10s %10s %10s %8s %8s %s\n", "processor ms per refresh", "program",
+                    "X server", "together", "wall med.", "faults", "x floor", "goal");
+        std::printf("%-26s %10.3f %10.3f %10.3f %10.3f %8.1f\n", "floor: bare SHM get-image",
+                    floor.ownPer(), floor.serverPer(), floorCpu, floor.medianWall(),
+                    floor.faultsPer());
     }
     for (size_t m = 0; m < std::size(bench::kModes); ++m) {
+        if (!measured(m))
+            continue;
         const Totals& t = modes[m];
         const double ratio = floorCpu > 0 ? t.totalPer() / floorCpu : 0;
         const double goal = m == 0 ? 6 : 15;
         const char* verdict = ratio <= goal ? "met" : "not met";
         if (tsv)
-            std::printf("mode\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.2f\t%.0f\t%s\n", bench::kModes[m].name,
-                        t.ownPer(), t.serverPer(), t.totalPer(), t.medianWall(), ratio, goal,
-                        verdict);
-        else
-            std::printf("%-26s %10.3f %10.3f %10.3f %10.3f %8.2f <= %.0f %s\n",
+            std::printf("mode\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.2f\t%.0f\t%s\t%.1f\n",
                         bench::kModes[m].name, t.ownPer(), t.serverPer(), t.totalPer(),
-                        t.medianWall(), ratio, goal, verdict);
+                        t.medianWall(), ratio, goal, verdict, t.faultsPer());
+        else
+            std::printf("%-26s %10.3f %10.3f %10.3f %10.3f %8.1f %8.2f <= %.0f %s\n",
+                        bench::kModes[m].name, t.ownPer(), t.serverPer(), t.totalPer(),
+                        t.medianWall(), t.faultsPer(), ratio, goal, verdict);
     }
     return 0;
 }

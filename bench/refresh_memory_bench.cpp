@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
             most.resident = std::max(most.resident, hwm - residentBefore);
             most.residentPeak = std::max(most.residentPeak, hwm);
         }
-        const long long backing = canvas->backing().sizeInBytes();
+        // Read as it is kept: asking for it upright would turn a bottom-up one over.
+        const long long backing = canvas->backingImage().sizeInBytes();
         // Goal: at most 2.2 frames beyond the backing image, which the refresh finds there.
         const bool met = double(most.heap) <= 2.2 * double(frame);
         // Without a reset VmHWM is the peak of the whole run: no growth of one refresh.

@@ -24,6 +24,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#if !defined(_WIN32)
+#include "posix/write_file.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,6 +112,19 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
         std::fprintf(stderr, "cannot write %s\n", utf8(path).c_str());
         std::exit(1);
     }
+}
+
+// The intermediate file as the program writes it: through the Linux program's own writer,
+// which overwrites the file in place; elsewhere a plain truncating write.
+void writeIntermediate(const fs::path& path, const std::vector<uint8_t>& bytes) {
+#if !defined(_WIN32)
+    if (posix::writeWholeFile(path.string(), bytes))
+        return;
+    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    std::exit(1);
+#else
+    writeFile(path, bytes);
+#endif
 }
 
 // ---- bare libjpeg, with the converter's settings: q100 baseline, optimised, 4:4:4 ----
@@ -268,7 +285,7 @@ int main(int argc, char** argv) {
     auto full = [&](const char* name, const std::function<int(const std::string&)>& convert) {
         const std::string target = utf8(dir / name);
         return [&, target, convert] {
-            writeFile(intermediate, bmp);
+            writeIntermediate(intermediate, bmp);
             failures += convert(target) != imageconv::kOk;
         };
     };
@@ -288,7 +305,7 @@ int main(int argc, char** argv) {
     const auto [fullBmp, writeOnly] = timePair(
         runs,
         full("shot.bmp", [&](const std::string& t) { return imageconv::convertToBmp(source, t); }),
-        [&] { writeFile(intermediate, bmp); });
+        [&] { writeIntermediate(intermediate, bmp); });
 
     const auto size = [&](const char* name) {
         return static_cast<unsigned long long>(fs::file_size(dir / name));

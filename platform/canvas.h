@@ -5,6 +5,8 @@
 // applyControlGeometry).
 #pragma once
 
+#include "bmpformat/bmp_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,10 @@ struct Picture; // a loaded picture, owned by the backend until unloadPicture
 
 // Loads a picture from BMP file bytes; nullptr when the bytes are empty or not a picture.
 Picture* loadPicture(const uint8_t* bytes, size_t size);
+// The same, taking the bytes over: `bytes` is empty afterwards, and a backend may keep them
+// as the picture's pixels instead of copying them out (what it keeps is released with the
+// picture, or with the backing image that a draw hands them on to), or release them at once.
+Picture* loadPicture(bmpformat::BmpBytes&& bytes);
 void unloadPicture(Picture* picture);
 
 enum class ScaleFilter {

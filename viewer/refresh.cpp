@@ -11,6 +11,7 @@
 #include "viewer/layout.h"
 
 #include <memory>
+#include <utility>
 
 using platform::Control;
 using platform::Timer;
@@ -22,11 +23,13 @@ struct PictureUnloader {
 };
 using PictureHandle = std::unique_ptr<platform::Picture, PictureUnloader>;
 
-// Loads the grab, releases its bytes before drawing (so that at most one grab is held
-// beside the canvas's own image), draws it scaled over the whole canvas. Bytes that are no
-// picture, such as a failed grab, draw nothing and leave the canvas as it was.
+// Loads the grab, lets go of its bytes before drawing (so that at most one grab is held
+// beside the canvas's own image: the picture takes them over, where a backend can use the
+// pixel rows as they lie, or they are released here), draws it scaled over the whole
+// canvas. Bytes that are no picture, such as a failed grab, draw nothing and leave the
+// canvas as it was.
 void drawGrab(BmpImage grab) {
-    const PictureHandle picture(platform::loadPicture(grab.data(), grab.size()));
+    const PictureHandle picture(platform::loadPicture(std::move(grab)));
     BmpImage().swap(grab);
     if (!picture)
         return;

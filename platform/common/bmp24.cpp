@@ -9,7 +9,7 @@
 
 namespace platform::common {
 
-std::vector<uint8_t> encodeBmp24(int width, int height, const uint32_t* topRow, size_t stride) {
+std::vector<uint8_t> encodeBmp24(int width, int height, const uint32_t* topRow, ptrdiff_t stride) {
     if (width < 0 || height < 0)
         return {};
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4;
@@ -29,7 +29,7 @@ std::vector<uint8_t> encodeBmp24(int width, int height, const uint32_t* topRow, 
     bmpformat::writeInfoHeader(file.subspan(bmpformat::kFileHeaderBytes), h);
     for (int y = 0; y < height; ++y) {
         uint8_t* dst = bmp.data() + kHeaders + static_cast<size_t>(height - 1 - y) * rowBytes;
-        bmpformat::packRgbRow(topRow + static_cast<size_t>(y) * stride, width, 24, dst);
+        bmpformat::packRgbRow(topRow + static_cast<ptrdiff_t>(y) * stride, width, 24, dst);
     }
     return bmp;
 }

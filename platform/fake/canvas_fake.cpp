@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 struct platform::Picture {
     fake::Image image;
@@ -98,6 +99,12 @@ Picture* loadPicture(const uint8_t* bytes, size_t size) {
                          std::to_string(image->height));
     ++fake::window().livePictures;
     return new Picture{std::move(*image)};
+}
+
+Picture* loadPicture(bmpformat::BmpBytes&& bytes) {
+    // The fake copies the pixels out and lets the bytes go at once.
+    const bmpformat::BmpBytes taken = std::move(bytes);
+    return loadPicture(taken.data(), taken.size());
 }
 
 void unloadPicture(Picture* picture) {

@@ -9,7 +9,7 @@
 #include <QPainter>
 
 struct platform::Picture {
-    QImage image;
+    qt::PictureRows picture;
 };
 
 namespace platform {
@@ -18,7 +18,14 @@ Picture* loadPicture(const uint8_t* bytes, size_t size) {
     QImage image = qt::decodePicture(bytes, size);
     if (image.isNull())
         return nullptr;
-    return new Picture{std::move(image)};
+    return new Picture{{std::move(image), false}};
+}
+
+Picture* loadPicture(bmpformat::BmpBytes&& bytes) {
+    qt::PictureRows picture = qt::takePicture(std::move(bytes));
+    if (picture.rows.isNull())
+        return nullptr;
+    return new Picture{std::move(picture)};
 }
 
 void unloadPicture(Picture* picture) {
@@ -27,29 +34,36 @@ void unloadPicture(Picture* picture) {
 
 void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFilter filter) {
     qt::CanvasWidget* canvas = qt::mainWidgets().canvas;
-    if (!picture || !canvas || width <= 0 || height <= 0 || canvas->backing().isNull())
+    if (!picture || !canvas || width <= 0 || height <= 0 || canvas->backingImage().isNull())
         return;
-    const QImage& source = picture->image;
+    const QImage& source = picture->picture.rows;
+    const bool bottomUp = picture->picture.bottomUp;
     // Qt's smooth scaling averages the source pixels that fall on each target pixel when it
     // shrinks (the area averaging of GDI's HALFTONE); the fast one takes the nearest pixel.
+    // Rows kept bottom-up are scaled as they are, into a bottom-up result.
     const QImage scaled =
         source.size() == QSize(width, height)
             ? source
             : source.scaled(width, height, Qt::IgnoreAspectRatio,
                             filter == ScaleFilter::Smooth ? Qt::SmoothTransformation
                                                           : Qt::FastTransformation);
-    QImage& backing = canvas->backing();
+    qt::BackingImage& backing = canvas->backingImage();
     if (x == 0 && y == 0 && scaled.size() == backing.size() &&
-        scaled.format() == backing.format()) {
+        scaled.format() == QImage::Format_RGB32) {
         // The picture covers the whole backing image: a plain source copy of it would give
         // exactly its pixels, so the backing image takes them over (QImage shares its
         // pixels; the picture is unloaded right after) instead of copying every byte once
-        // more. This is every refresh: the grab is drawn over the whole canvas.
-        backing = scaled;
+        // more, in the picture's own row order. This is every refresh: the grab is drawn
+        // over the whole canvas, and in 1∶1 the canvas then shows the grab's own rows.
+        backing.take(scaled, bottomUp);
     } else {
-        QPainter painter(&backing);
+        // Upright and opaque, as the backing image always is once it is drawn into.
+        QImage upright = bottomUp ? scaled.mirrored(false, true) : scaled;
+        if (bottomUp)
+            qt::makeOpaque(upright);
+        QPainter painter(&canvas->backing());
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(x, y, scaled);
+        painter.drawImage(x, y, upright);
     }
     canvas->update(QRect(x, y, width, height));
 }
@@ -58,13 +72,19 @@ std::vector<uint8_t> takeCanvasPicture() {
     qt::CanvasWidget* canvas = qt::mainWidgets().canvas;
     if (!canvas)
         return {};
-    const QImage& image = canvas->backing();
+    // Read as it is kept: rows kept bottom-up are read from the last one up, the order the
+    // BMP file wants, instead of being turned over first.
+    const qt::BackingImage& backing = canvas->backingImage();
+    const QImage& image = backing.stored();
     if (image.isNull())
         return common::encodeBmp24(0, 0, nullptr, 0);
     // Format_RGB32 rows are whole 32-bit words apart.
-    return common::encodeBmp24(image.width(), image.height(),
-                               reinterpret_cast<const uint32_t*>(image.constBits()),
-                               static_cast<size_t>(image.bytesPerLine()) / 4);
+    const auto* first = reinterpret_cast<const uint32_t*>(image.constBits());
+    const ptrdiff_t stride = image.bytesPerLine() / 4;
+    if (backing.bottomUp())
+        return common::encodeBmp24(image.width(), image.height(),
+                                   first + (image.height() - 1) * stride, -stride);
+    return common::encodeBmp24(image.width(), image.height(), first, stride);
 }
 
 } // namespace platform

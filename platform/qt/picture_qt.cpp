@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace platform::qt {
 
@@ -103,6 +104,41 @@ QImage decodePicture(const uint8_t* bytes, size_t size) {
     if (image.isNull())
         return {};
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+// The bytes an image made over a file's rows owns: released with the image's last copy.
+void releaseFileBytes(void* bytes) {
+    delete static_cast<bmpformat::BmpBytes*>(bytes);
+}
+
+} // namespace
+
+PictureRows takePicture(bmpformat::BmpBytes&& bytes) {
+    bmpformat::BmpBytes file = std::move(bytes);
+    const bmpformat::BmpParse parsed = bmpformat::parseBmp(file);
+    const bmpformat::BmpLayout& l = parsed.layout;
+    const uint8_t* rows = parsed.ok() ? file.data() + l.pixelOffset : nullptr;
+    // Bottom-up only, as every grab is: the canvas keeps such rows as they are and makes
+    // them opaque where it shows them (its upright images are always opaque).
+    const bool wrappable = parsed.ok() && l.bitCount == 32 && l.compression == bmpformat::kBiRgb &&
+                           !l.topDown && l.lastRowPadded &&
+                           uint64_t(l.width) * 4 * l.height <= 0x7FFFFFFFu &&
+                           reinterpret_cast<uintptr_t>(rows) % 4 == 0;
+    if (!wrappable)
+        return {decodePicture(file.data(), file.size()), false};
+
+    auto* owned = new bmpformat::BmpBytes(std::move(file));
+    // The rows as the file stores them, bottom-up.
+    QImage image(owned->data() + l.pixelOffset, static_cast<int>(l.width),
+                 static_cast<int>(l.height), static_cast<qsizetype>(l.stride), QImage::Format_RGB32,
+                 releaseFileBytes, owned);
+    if (image.isNull()) {
+        delete owned;
+        return {};
+    }
+    return {std::move(image), true};
 }
 
 } // namespace platform::qt

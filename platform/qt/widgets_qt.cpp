@@ -63,7 +63,7 @@ void CanvasWidget::resizeBacking(int width, int height) {
     if (!backing_.isNull()) {
         QPainter painter(&resized);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, backing_);
+        backing_.draw(painter, QPoint(0, 0), backing_.rect());
     }
     backing_ = std::move(resized);
 }
@@ -73,7 +73,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect area = event->rect();
     if (!backing_.isNull())
-        painter.drawImage(area.topLeft(), backing_, area);
+        backing_.draw(painter, area.topLeft(), area);
     // The image always has the widget's size; only a geometry change not yet applied to it
     // could leave a part uncovered, which then shows the canvas's white.
     const QRegion uncovered = QRegion(area) - QRegion(backing_.rect());

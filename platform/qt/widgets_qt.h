@@ -5,6 +5,7 @@
 
 #include "platform/common/entry.h"
 #include "platform/ids.h"
+#include "platform/qt/backing_image_qt.h"
 
 #include <QImage>
 #include <QLabel>
@@ -29,7 +30,10 @@ class CanvasWidget final : public QWidget {
 public:
     explicit CanvasWidget(QWidget* parent);
 
-    QImage& backing() { return backing_; }
+    // The backing image upright (turned over first if it was kept bottom-up).
+    QImage& backing() { return backing_.upright(); }
+    // The backing image as it is kept: a refresh hands it whole pictures.
+    BackingImage& backingImage() { return backing_; }
     // Gives the backing image the new size at once: what was drawn stays at the top-left,
     // new parts are white; a size without pixels leaves a white 1 x 1 image.
     void resizeBacking(int width, int height);
@@ -39,7 +43,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QImage backing_;
+    BackingImage backing_;
 };
 
 // 标签1.

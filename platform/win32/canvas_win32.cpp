@@ -1,8 +1,9 @@
 // The canvas 画板2 on Win32: a child window that paints itself from a backing image, a 32-bit
-// top-down DIB section of the canvas's size kept selected in a memory DC. Pictures are DIB
-// sections made from BMP file bytes and drawn with StretchBlt into the backing image, from
-// which the visible canvas is repainted at once. The canvas picture is read straight from
-// the DIB section's pixel memory.
+// top-down DIB section of the canvas's size kept selected in a memory DC. A grab's BMP file
+// is kept as its picture and drawn with StretchDIBits straight from its rows into the
+// backing image (other pictures are DIB sections made from the bytes, drawn with
+// StretchBlt), from which the visible canvas is repainted at once. The canvas picture is read
+// straight from the DIB section's pixel memory.
 #include "platform/canvas.h"
 
 #include "platform/common/bmp24.h"
@@ -15,9 +16,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
+// A picture is either a DIB section of its own (loaded from bytes it could not keep) or the
+// BMP file it took over, drawn with StretchDIBits straight from the file's own rows.
 struct platform::Picture {
     win32::Bitmap dib;
+    bmpformat::BmpBytes file;
+    std::optional<win32::DibParts> parts; // where the rows of `file` lie
     int width = 0;
     int height = 0;
 };
@@ -146,7 +153,24 @@ Picture* loadPicture(const uint8_t* bytes, size_t size) {
     if (!dib || !bits)
         return nullptr;
     std::memcpy(bits, parts->pixels, parts->pixelBytes);
-    return new Picture{std::move(dib), parts->width, parts->height};
+    auto picture = std::make_unique<Picture>();
+    picture->dib = std::move(dib);
+    picture->width = parts->width;
+    picture->height = parts->height;
+    return picture.release();
+}
+
+Picture* loadPicture(bmpformat::BmpBytes&& bytes) {
+    // Kept as they are: no DIB section of its own and no copy of the pixels. The parts point
+    // into the file's heap block, which stays where it is when the vector is moved.
+    auto picture = std::make_unique<Picture>();
+    picture->file = std::move(bytes);
+    picture->parts = win32::readBmpFile(picture->file.data(), picture->file.size());
+    if (!picture->parts)
+        return nullptr;
+    picture->width = picture->parts->width;
+    picture->height = picture->parts->height;
+    return picture.release();
 }
 
 void unloadPicture(Picture* picture) {
@@ -157,20 +181,23 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
     const win32::BackingImage* image = win32::canvasImage().get();
     if (!picture || !image)
         return;
-    {
-        win32::MemoryDC source(image->dc());
+    const HDC target = image->dc();
+    if (filter == ScaleFilter::Smooth) {
+        SetStretchBltMode(target, HALFTONE);
+        SetBrushOrgEx(target, 0, 0, nullptr); // HALFTONE needs the brush origin reset
+    } else {
+        SetStretchBltMode(target, COLORONCOLOR);
+    }
+    if (const auto& parts = picture->parts) {
+        StretchDIBits(target, x, y, width, height, 0, 0, picture->width, picture->height,
+                      parts->pixels, parts->bitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
+    } else {
+        win32::MemoryDC source(target);
         if (!source)
             return;
         win32::SelectedObject selected(source.get(), picture->dib.get());
         if (!selected)
             return;
-        const HDC target = image->dc();
-        if (filter == ScaleFilter::Smooth) {
-            SetStretchBltMode(target, HALFTONE);
-            SetBrushOrgEx(target, 0, 0, nullptr); // HALFTONE needs the brush origin reset
-        } else {
-            SetStretchBltMode(target, COLORONCOLOR);
-        }
         StretchBlt(target, x, y, width, height, source.get(), 0, 0, picture->width, picture->height,
                    SRCCOPY);
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -46,6 +47,11 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class TemporaryFolder : public ::testing::Test {
 protected:
@@ -115,7 +121,12 @@ TEST_F(TemporaryFolder, WritesWholeFilesAndNeverThroughALink) {
     ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{1, 2, 3, 4, 5}));
     // A shorter write truncates: nothing of the old content stays behind.
     ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{9}));
-    EXPECT_EQ(fs::file_size(file), 1u);
+    EXPECT_EQ(readBytes(file), std::vector<uint8_t>{9});
+    // A longer one replaces every old byte and adds the rest.
+    ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{7, 6, 5}));
+    EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{7, 6, 5}));
+    ASSERT_TRUE(posix::writeWholeFile(file, std::vector<uint8_t>{}));
+    EXPECT_EQ(fs::file_size(file), 0u);
 
     std::ofstream(path("victim")) << "keep";
     fs::create_symlink(path("victim"), path("trap.bmp"));

@@ -192,6 +192,17 @@ TEST(CanvasPicture, IsA24BitBmpWithBottomUpPaddedRows) {
                                                        static_cast<size_t>(c.width));
         const size_t stride = (static_cast<size_t>(c.width) * 3 + 3) / 4 * 4;
         ASSERT_EQ(bmp.size(), 54 + stride * static_cast<size_t>(c.height));
+        // The same picture kept bottom-up, read from its last row up: the same file.
+        if (c.height > 0) {
+            std::vector<uint32_t> bottomUp;
+            for (int y = c.height - 1; y >= 0; --y)
+                bottomUp.insert(bottomUp.end(), pixels.begin() + y * c.width,
+                                pixels.begin() + (y + 1) * c.width);
+            EXPECT_EQ(platform::common::encodeBmp24(c.width, c.height,
+                                                    bottomUp.data() + (c.height - 1) * c.width,
+                                                    -ptrdiff_t(c.width)),
+                      bmp);
+        }
         EXPECT_EQ(bmp[0], 'B');
         EXPECT_EQ(bmp[1], 'M');
         EXPECT_EQ(readLE32(&bmp[2]), bmp.size());

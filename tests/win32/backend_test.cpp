@@ -147,11 +147,20 @@ Picture24 canvasPicture() {
     return readCanvasPicture(platform::takeCanvasPicture());
 }
 
+// A picture loaded from the bytes, or from bytes it takes over (as a refresh hands a grab
+// over: drawn from the file's own rows).
+PictureHandle loaded(const std::vector<uint8_t>& bmp, bool takeBytes) {
+    if (takeBytes)
+        return PictureHandle(platform::loadPicture(bmpformat::BmpBytes(bmp.begin(), bmp.end())));
+    return PictureHandle(platform::loadPicture(bmp.data(), bmp.size()));
+}
+
 // Draws a BMP file 1:1 at the canvas's origin on a canvas of its size.
-Picture24 drawnOnCanvas(const std::vector<uint8_t>& bmp, int width, int height) {
+Picture24 drawnOnCanvas(const std::vector<uint8_t>& bmp, int width, int height,
+                        bool takeBytes = false) {
     setCanvasSize(0, 0); // shrunk to nothing: the next size starts white
     setCanvasSize(width, height);
-    PictureHandle picture(platform::loadPicture(bmp.data(), bmp.size()));
+    PictureHandle picture = loaded(bmp, takeBytes);
     EXPECT_NE(picture, nullptr);
     platform::drawPicture(picture.get(), 0, 0, width, height, platform::ScaleFilter::Nearest);
     return canvasPicture();
@@ -359,61 +368,69 @@ TEST(Canvas, DrawsPicturesOfEveryDepthPixelForPixel) {
     constexpr int w = 13, h = 5; // odd sizes: rows padded differently at each depth
     auto index = [](int x, int y) { return uint32_t(x * 3 + y * 5) % 16; };
     for (int bits : {1, 4, 8, 16, 24, 32})
-        for (bool topDown : {false, true}) {
-            SCOPED_TRACE(std::to_string(bits) + (topDown ? " bits, top-down" : " bits"));
-            const uint32_t colours = bits == 1 ? 2 : 16;
-            const std::vector<uint32_t> table(palette.begin(), palette.begin() + colours);
-            std::vector<uint8_t> bmp;
-            if (bits <= 8)
-                bmp = makeBmp(w, h, bits, topDown, table,
-                              [&](int x, int y) { return index(x, y) % colours; });
-            else if (bits == 16)
-                bmp = makeBmp(w, h, bits, topDown, palette, [&](int x, int y) {
-                    const uint32_t i = index(x, y);
-                    return (i << 10) | ((31 - i) << 5) | (i * 2);
-                });
-            else
-                bmp = makeBmp(w, h, bits, topDown, palette,
-                              [&](int x, int y) { return palette[index(x, y)]; });
-            const Picture24 drawn = drawnOnCanvas(bmp, w, h);
-            ASSERT_EQ(drawn.width, w);
-            ASSERT_EQ(drawn.height, h);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t got = drawn.at(x, y);
-                    if (bits == 16) {
-                        // 5 bits widen to 8 by shifting, or by repeating the top bits.
+        for (bool topDown : {false, true})
+            for (bool takeBytes : {false, true}) {
+                SCOPED_TRACE(std::to_string(bits) + (topDown ? " bits, top-down" : " bits") +
+                             (takeBytes ? ", bytes taken over" : ""));
+                const uint32_t colours = bits == 1 ? 2 : 16;
+                const std::vector<uint32_t> table(palette.begin(), palette.begin() + colours);
+                std::vector<uint8_t> bmp;
+                if (bits <= 8)
+                    bmp = makeBmp(w, h, bits, topDown, table,
+                                  [&](int x, int y) { return index(x, y) % colours; });
+                else if (bits == 16)
+                    bmp = makeBmp(w, h, bits, topDown, palette, [&](int x, int y) {
                         const uint32_t i = index(x, y);
-                        auto widened = [](uint32_t v, uint32_t g) {
-                            return g == (v << 3) || g == ((v << 3) | (v >> 2));
-                        };
-                        EXPECT_TRUE(widened(i, (got >> 16) & 0xFF) &&
-                                    widened(31 - i, (got >> 8) & 0xFF) &&
-                                    widened(i * 2, got & 0xFF))
-                            << x << "," << y << ": " << std::hex << got;
-                    } else {
-                        EXPECT_EQ(got, palette[index(x, y) % colours]) << x << "," << y;
+                        return (i << 10) | ((31 - i) << 5) | (i * 2);
+                    });
+                else
+                    bmp = makeBmp(w, h, bits, topDown, palette,
+                                  [&](int x, int y) { return palette[index(x, y)]; });
+                const Picture24 drawn = drawnOnCanvas(bmp, w, h, takeBytes);
+                ASSERT_EQ(drawn.width, w);
+                ASSERT_EQ(drawn.height, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const uint32_t got = drawn.at(x, y);
+                        if (bits == 16) {
+                            // 5 bits widen to 8 by shifting, or by repeating the top bits.
+                            const uint32_t i = index(x, y);
+                            auto widened = [](uint32_t v, uint32_t g) {
+                                return g == (v << 3) || g == ((v << 3) | (v >> 2));
+                            };
+                            EXPECT_TRUE(widened(i, (got >> 16) & 0xFF) &&
+                                        widened(31 - i, (got >> 8) & 0xFF) &&
+                                        widened(i * 2, got & 0xFF))
+                                << x << "," << y << ": " << std::hex << got;
+                        } else {
+                            EXPECT_EQ(got, palette[index(x, y) % colours]) << x << "," << y;
+                        }
                     }
-                }
-        }
+            }
 }
 
 TEST(Canvas, ScalesTheWholePictureIntoTheRectangleOnly) {
     // 2 x 2 picture, nearest pixel, into a 4 x 4 rectangle at (3, 2) of a white canvas.
     const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
-    const auto bmp = makeBmp(2, 2, 24, false, {}, [&](int x, int y) { return colours[y * 2 + x]; });
-    setCanvasSize(0, 0);
-    setCanvasSize(10, 8);
-    PictureHandle picture(platform::loadPicture(bmp.data(), bmp.size()));
-    ASSERT_NE(picture, nullptr);
-    platform::drawPicture(picture.get(), 3, 2, 4, 4, platform::ScaleFilter::Nearest);
-    const Picture24 canvas = canvasPicture();
-    ASSERT_EQ(canvas.width, 10);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x) {
-            const bool inside = x >= 3 && x < 7 && y >= 2 && y < 6;
-            const uint32_t expected = inside ? colours[((y - 2) / 2) * 2 + (x - 3) / 2] : 0xFFFFFF;
-            EXPECT_EQ(canvas.at(x, y), expected) << x << "," << y;
+    for (int bits : {24, 32})
+        for (bool takeBytes : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (takeBytes ? " bits, bytes taken over" : " bits"));
+            const auto bmp =
+                makeBmp(2, 2, bits, false, {}, [&](int x, int y) { return colours[y * 2 + x]; });
+            setCanvasSize(0, 0);
+            setCanvasSize(10, 8);
+            PictureHandle picture = loaded(bmp, takeBytes);
+            ASSERT_NE(picture, nullptr);
+            platform::drawPicture(picture.get(), 3, 2, 4, 4, platform::ScaleFilter::Nearest);
+            const Picture24 canvas = canvasPicture();
+            ASSERT_EQ(canvas.width, 10);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    const bool inside = x >= 3 && x < 7 && y >= 2 && y < 6;
+                    const uint32_t expected =
+                        inside ? colours[((y - 2) / 2) * 2 + (x - 3) / 2] : 0xFFFFFF;
+                    EXPECT_EQ(canvas.at(x, y), expected) << x << "," << y;
+                }
         }
     // Smooth scaling of a plain picture keeps its colour, and nothing is drawn for no picture.
     const auto grey = makeBmp(3, 3, 24, false, {}, [](int, int) { return 0x336699u; });
