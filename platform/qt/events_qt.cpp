@@ -8,6 +8,7 @@
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
 #include "platform/qt/native_window_qt.h"
+#include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/widgets_qt.h"
 
 #include <QApplication>
@@ -113,7 +114,9 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
     if (qt::echoDialogs())
         qt::echo(QStringLiteral("menu at %1,%2\n").arg(screenTopLeft.x).arg(screenTopLeft.y) +
                  echoed.join(QLatin1Char('\n')) + QStringLiteral("\nend of menu"));
-    const QAction* chosen = menu.exec(QPoint(screenTopLeft.x, screenTopLeft.y));
+    const double ratio = qt::deviceRatio();
+    const QAction* chosen = menu.exec(
+        QPoint(qt::toLogical(screenTopLeft.x, ratio), qt::toLogical(screenTopLeft.y, ratio)));
     if (!chosen)
         return;
     // The choice is carried out from the event loop once the handler that opened the menu
@@ -125,7 +128,8 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
 
 Point cursorPosition() {
     const QPoint p = QCursor::pos();
-    return {p.x(), p.y()};
+    const double ratio = qt::deviceRatio();
+    return {qt::toDevice(p.x(), ratio), qt::toDevice(p.y(), ratio)};
 }
 
 void processPendingEvents() {
