@@ -36,8 +36,7 @@ int scaledPixels(int value, double scale) {
 
 WindowDescription scaledDescription(const WindowDescription& description, double scale) {
     WindowDescription d = description;
-    d.outerSize = {scaledPixels(d.outerSize.width, scale),
-                   scaledPixels(d.outerSize.height, scale)};
+    d.outerSize = {scaledPixels(d.outerSize.width, scale), scaledPixels(d.outerSize.height, scale)};
     for (ControlDescription& c : d.controls) {
         c.left = scaledPixels(c.left, scale);
         c.top = scaledPixels(c.top, scale);

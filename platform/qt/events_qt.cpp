@@ -7,8 +7,8 @@
 // checked ones), because an X screenshot cannot be read back as text.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
-#include "platform/qt/native_window_qt.h"
 #include "platform/qt/device_pixels_qt.h"
+#include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
 
 #include <QApplication>

@@ -35,11 +35,19 @@ TEST(ScaledPixels, TruncatesTheProductAndForgivesOnlyRoundingErrors) {
         int expected;
     };
     const Case cases[] = {
-        {822, 1.0, 822},  {822, 1.25, 1027}, {676, 1.25, 845},  {21, 1.5, 31},
-        {16, 1.75, 28},   {40, 2.0, 80},     {-16, 1.5, -24},   {-7, 1.5, -10},
+        {822, 1.0, 822},
+        {822, 1.25, 1027},
+        {676, 1.25, 845},
+        {21, 1.5, 31},
+        {16, 1.75, 28},
+        {40, 2.0, 80},
+        {-16, 1.5, -24},
+        {-7, 1.5, -10},
         {100, 1.15, 115}, // 114.99999999999999 in double: a rounding error, not a fraction
         {3, 1.33, 3},     // 3.99: a real fraction stays truncated
-        {16, 0.0, 16},    {16, -2.0, 16},    {16, std::numeric_limits<double>::quiet_NaN(), 16},
+        {16, 0.0, 16},
+        {16, -2.0, 16},
+        {16, std::numeric_limits<double>::quiet_NaN(), 16},
         {16, std::numeric_limits<double>::infinity(), 16},
         {2000000000, 2.0, std::numeric_limits<int>::max()},
     };
@@ -53,28 +61,60 @@ TEST(ScaledPixels, TruncatesTheProductAndForgivesOnlyRoundingErrors) {
 TEST_F(ViewerTest, FurnitureScalesWithTheDisplayAndThePictureStaysInDevicePixels) {
     struct Case {
         double scale;
-        platform::Point outer;    // centred: (3840 - outer width) / 2, (2160 - height) / 2
-        Box label;                // in the canvas
-        int font;                 // the label's character height
-        platform::Size client;    // what the system gives inside the scaled outer size
+        platform::Point outer; // centred: (3840 - outer width) / 2, (2160 - height) / 2
+        Box label;             // in the canvas
+        int font;              // the label's character height
+        platform::Size client; // what the system gives inside the scaled outer size
         Box canvas, hbar, vbar, corner;
         int hmax, vmax;
     };
     const Case cases[] = {
-        {1.0, {1509, 742}, {144, 200, 408, 56}, 21, {806, 638},
-         {0, 0, 1920, 1080}, {0, 622, 790, 16}, {790, 0, 16, 622}, {790, 622, 40, 40},
-         1130, 458},
+        {1.0,
+         {1509, 742},
+         {144, 200, 408, 56},
+         21,
+         {806, 638},
+         {0, 0, 1920, 1080},
+         {0, 622, 790, 16},
+         {790, 0, 16, 622},
+         {790, 622, 40, 40},
+         1130,
+         458},
         // 822 x 1.25 = 1027.5 -> 1027; 16 x 1.25 = 20; 21 x 1.25 = 26.25 -> 26.
-        {1.25, {1406, 657}, {180, 250, 510, 70}, 26, {1007, 797},
-         {0, 0, 1920, 1080}, {0, 777, 987, 20}, {987, 0, 20, 777}, {987, 777, 50, 50},
-         933, 303},
+        {1.25,
+         {1406, 657},
+         {180, 250, 510, 70},
+         26,
+         {1007, 797},
+         {0, 0, 1920, 1080},
+         {0, 777, 987, 20},
+         {987, 0, 20, 777},
+         {987, 777, 50, 50},
+         933,
+         303},
         // 16 x 1.5 = 24; 21 x 1.5 = 31.5 -> 31; 676 x 1.5 = 1014.
-        {1.5, {1303, 573}, {216, 300, 612, 84}, 31, {1209, 957},
-         {0, 0, 1920, 1080}, {0, 933, 1185, 24}, {1185, 0, 24, 933}, {1185, 933, 60, 60},
-         735, 147},
-        {2.0, {1098, 404}, {288, 400, 816, 112}, 42, {1612, 1276},
-         {0, 0, 1920, 1080}, {0, 1244, 1580, 32}, {1580, 0, 32, 1244}, {1580, 1244, 80, 80},
-         340, 0},
+        {1.5,
+         {1303, 573},
+         {216, 300, 612, 84},
+         31,
+         {1209, 957},
+         {0, 0, 1920, 1080},
+         {0, 933, 1185, 24},
+         {1185, 0, 24, 933},
+         {1185, 933, 60, 60},
+         735,
+         147},
+        {2.0,
+         {1098, 404},
+         {288, 400, 816, 112},
+         42,
+         {1612, 1276},
+         {0, 0, 1920, 1080},
+         {0, 1244, 1580, 32},
+         {1580, 0, 32, 1244},
+         {1580, 1244, 80, 80},
+         340,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
@@ -97,8 +137,8 @@ TEST_F(ViewerTest, FurnitureScalesWithTheDisplayAndThePictureStaysInDevicePixels
         EXPECT_EQ(fake::window().canvas.height, 1080);
 
         // The scaled description the backend was given.
-        const platform::WindowDescription d = platform::common::scaledDescription(
-            mainWindowDescription(), platform::displayScale());
+        const platform::WindowDescription d =
+            platform::common::scaledDescription(mainWindowDescription(), platform::displayScale());
         EXPECT_EQ(d.label.characterPixelHeight, c.font);
         EXPECT_EQ(d.outerSize.width, platform::common::scaledPixels(822, c.scale));
         EXPECT_EQ(d.outerSize.height, platform::common::scaledPixels(676, c.scale));
