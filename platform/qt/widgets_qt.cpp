@@ -2,6 +2,7 @@
 #include "platform/qt/widgets_qt.h"
 
 #include "platform/qt/device_pixels_qt.h"
+#include "platform/window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,15 +19,12 @@ namespace platform::qt {
 MainWindow::MainWindow() : QWidget(nullptr, Qt::Window) {}
 
 void MainWindow::noticeRatioChange() {
+    // Compared with the scale the furniture has, not with the last ratio seen: a window
+    // built at the primary screen's ratio that first shows on another screen is rescaled
+    // too. Before the window is open the report is dropped and made at the next event.
     const double ratio = devicePixelRatioF();
-    if (reportedRatio_ == 0) {
-        reportedRatio_ = ratio;
-        return;
-    }
-    if (ratio == reportedRatio_)
-        return;
-    reportedRatio_ = ratio;
-    common::onDisplayScaleChanged(ratio);
+    if (ratio != platform::displayScale())
+        common::onDisplayScaleChanged(ratio);
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -25,11 +25,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Reports a device-pixel ratio other than the last one reported (the window moved to a
+    // Reports a device-pixel ratio other than the furniture's scale (the window moved to a
     // screen of another scale, or the screen's scale changed).
     void noticeRatioChange();
-
-    double reportedRatio_ = 0; // 0: not yet known
 };
 
 // 画板2: paints from a backing image of exactly its own size in device pixels, which keeps

@@ -7,13 +7,25 @@ namespace win32 {
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+// shcore's GetDpiForMonitor (Windows 8.1 and later); 0 is MDT_EFFECTIVE_DPI.
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+
+template <typename Fn> Fn lookUp(const wchar_t* module, const char* name) {
+    const HMODULE m = GetModuleHandleW(module);
+    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
 
 GetDpiForWindowFn getDpiForWindow() {
+    static const auto fn = lookUp<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+    return fn;
+}
+
+// shcore stays loaded for the process's life once looked for: the function is kept. Only
+// the system folder is searched, so no shcore.dll beside the program is ever loaded.
+GetDpiForMonitorFn getDpiForMonitor() {
     static const auto fn = [] {
-        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        return user32 ? reinterpret_cast<GetDpiForWindowFn>(
-                            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
-                      : nullptr;
+        LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return lookUp<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
     }();
     return fn;
 }
@@ -21,6 +33,15 @@ GetDpiForWindowFn getDpiForWindow() {
 } // namespace
 
 UINT primaryDpi() {
+    // The primary monitor's own DPI, which differs from the system DPI once its scale has
+    // been changed without logging off.
+    if (const GetDpiForMonitorFn fn = getDpiForMonitor()) {
+        UINT x = 0;
+        UINT y = 0;
+        const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        if (primary && SUCCEEDED(fn(primary, 0, &x, &y)) && x > 0)
+            return x;
+    }
     const HDC screen = GetDC(nullptr);
     if (!screen)
         return kBaseDpi;

@@ -11,7 +11,8 @@ constexpr UINT kBaseDpi = 96;
 // The DPI of the monitor the window is on (GetDpiForWindow, Windows 10 and later); on older
 // systems, and for no window, the system's DPI that every monitor has there.
 UINT windowDpi(HWND window);
-// The primary screen's DPI: the system DPI, which is the primary monitor's at log-on.
+// The primary monitor's DPI (GetDpiForMonitor, Windows 8.1 and later); on older systems the
+// system DPI.
 UINT primaryDpi();
 
 } // namespace win32
