@@ -41,6 +41,16 @@ outer_near() { # W H: each within one scaled unit of the scaled outer size
 }
 e2e_check "outer size ${ow} x ${oh} at scale $scale (client ${cw}x${ch}, frame $fl $fr $ft $fb)" \
     outer_near $((cw + fl + fr)) $((ch + ft + fb))
+cx=$(xwininfo -id "$E2E_WIN" | awk '/Absolute upper-left X/ {print $NF}')
+cy=$(xwininfo -id "$E2E_WIN" | awk '/Absolute upper-left Y/ {print $NF}')
+# Centred: twice the corner plus the size is the screen's size, give or take the halving's
+# truncation and a scaled unit of rounding on each side.
+centred() { # X Y
+    awk -v x="$1" -v y="$2" -v W="$ow" -v H="$oh" -v s="$scale" \
+        'BEGIN { dx = 2 * x + W - 3840; dy = 2 * y + H - 2160; t = 2 * s + 1
+                 exit !(dx <= t && -dx <= t && dy <= t && -dy <= t) }'
+}
+e2e_check "centred on the screen (outer corner $((cx - fl)),$((cy - ft)))" centred $((cx - fl)) $((cy - ft))
 
 # The hint at the scaled size: the red text fills the scaled label box as it fills the
 # unscaled one (more than 300 pixels there), and nothing red lies outside it.
