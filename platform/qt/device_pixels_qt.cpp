@@ -1,22 +1,9 @@
-// Converting between device pixels and Qt's scaled units.
+// Converting between device pixels and Qt's scaled units: plain arithmetic, no screen.
 #include "platform/qt/device_pixels_qt.h"
-
-#include "platform/qt/widgets_qt.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <cmath>
 
 namespace platform::qt {
-
-double deviceRatio() {
-    if (const MainWindow* window = mainWidgets().window)
-        return window->devicePixelRatioF();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->devicePixelRatio();
-    return 1.0;
-}
 
 QRect coveringLogicalRect(const QRect& device, double ratio) {
     const int left = static_cast<int>(std::floor(device.x() / ratio));

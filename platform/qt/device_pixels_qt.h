@@ -15,6 +15,12 @@ double deviceRatio();
 QRect coveringLogicalRect(const QRect& device, double ratio);
 // The device pixels that a rectangle of scaled units covers.
 QRect coveringDeviceRect(const QRect& logical, double ratio);
+// A point of the desktop (the pointer's, a pop-up's corner) in device pixels from Qt's
+// scaled units, and back. Qt keeps each screen's top-left corner where the device pixels
+// have it and scales the rest of the screen: the screen that holds the point decides.
+QPoint desktopPointToDevice(const QPoint& logical);
+QPoint desktopPointToLogical(const QPoint& device);
+
 // A device length or point in scaled units, and back, rounded to the nearest.
 int toLogical(int device, double ratio);
 int toDevice(int logical, double ratio);

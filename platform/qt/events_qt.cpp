@@ -114,9 +114,8 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
     if (qt::echoDialogs())
         qt::echo(QStringLiteral("menu at %1,%2\n").arg(screenTopLeft.x).arg(screenTopLeft.y) +
                  echoed.join(QLatin1Char('\n')) + QStringLiteral("\nend of menu"));
-    const double ratio = qt::deviceRatio();
-    const QAction* chosen = menu.exec(
-        QPoint(qt::toLogical(screenTopLeft.x, ratio), qt::toLogical(screenTopLeft.y, ratio)));
+    const QAction* chosen =
+        menu.exec(qt::desktopPointToLogical(QPoint(screenTopLeft.x, screenTopLeft.y)));
     if (!chosen)
         return;
     // The choice is carried out from the event loop once the handler that opened the menu
@@ -127,9 +126,8 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
 }
 
 Point cursorPosition() {
-    const QPoint p = QCursor::pos();
-    const double ratio = qt::deviceRatio();
-    return {qt::toDevice(p.x(), ratio), qt::toDevice(p.y(), ratio)};
+    const QPoint p = qt::desktopPointToDevice(QCursor::pos());
+    return {p.x(), p.y()};
 }
 
 void processPendingEvents() {

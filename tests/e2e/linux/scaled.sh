@@ -82,6 +82,19 @@ e2e_check "the canvas reaches the horizontal bar ($bar thick)" \
 e2e_check "the canvas reaches the vertical bar" \
     [ "$(e2e_pixel "$shot" $((cw - bar - 2)) 400)" = $BLUE -a "$(e2e_pixel "$shot" $((cw - bar + 2)) 400)" != $BLUE ]
 
+# The menu opens 3 screen pixels right of and below the pointer (the pointer as Qt reports
+# it is in whole scaled units: within one of them).
+e2e_open_menu 200 150
+read -r X Y < <(e2e_x xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')
+read -r MX MY < <(grep -F "menu at " "$E2E_APP_LOG" | tail -n 1 | sed 's/^menu at \([0-9-]*\),\([0-9-]*\)$/\1 \2/')
+e2e_log "pointer $X,$Y; menu at $MX,$MY"
+menu_beside_pointer() {
+    awk -v x="$MX" -v y="$MY" -v X="$((X + 3))" -v Y="$((Y + 3))" -v s="$scale" \
+        'BEGIN { dx = x - X; dy = y - Y; exit !(dx < s && -dx < s && dy < s && -dy < s) }'
+}
+e2e_check "the menu's corner is 3 pixels from the pointer" menu_beside_pointer
+e2e_close_menu
+
 # Saved and copied: the canvas at its device size, the desktop's.
 describe() { identify -format '%m %w %h' "$1" 2>/dev/null; }
 mkdir -p "$E2E_DIR/out"
