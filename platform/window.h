@@ -20,6 +20,10 @@ void hideMainWindow();
 void showMainWindow();
 Size clientSize();
 Size outerSize();
+// The scale of the monitor the main window is on (1 at 96 DPI; 1.5 at 144 DPI). Sizes and
+// places are in device pixels: a fixed size of the window (a bar's thickness) is its value
+// at scale 1 times this, truncated (platform/common/scale.h).
+double displayScale();
 
 // --- child controls. Writes are clamped: sizes into 0 ... 32627, left/top into
 // -32627 ... 32627; reads return what the control really has.

@@ -4,6 +4,7 @@
 #include "viewer/layout.h"
 
 #include "capture/monitor_table.h"
+#include "platform/common/scale.h"
 #include "platform/window.h"
 #include "viewer/context_menu.h"
 #include "viewer/core_state.h"
@@ -15,8 +16,8 @@ using platform::Control;
 
 namespace {
 
-// The bars' thickness.
-constexpr int kBar = 16;
+// The bars' thickness at scale 1; the layout runs on it times the display's scale.
+constexpr int kBarAtScale1 = 16;
 
 // Truncation toward zero; values beyond int are pinned (the toolkit clamps them anyway).
 int truncated(double v) {
@@ -45,6 +46,7 @@ void hideBars() {
 }
 
 void layOutOneToOne(platform::Size client, platform::Size selection) {
+    const int bar = platform::common::scaledPixels(kBarAtScale1, platform::displayScale());
     platform::setControlVisible(Control::横向滚动条1, true);
     platform::setControlVisible(Control::图片框1, true);
     platform::setControlVisible(Control::纵向滚动条1, true);
@@ -52,10 +54,10 @@ void layOutOneToOne(platform::Size client, platform::Size selection) {
     platform::setControlWidth(Control::画板2, selection.width);
     platform::setControlHeight(Control::画板2, selection.height);
 
-    platform::setControlWidth(Control::横向滚动条1, client.width - kBar);
-    platform::setControlTop(Control::横向滚动条1, client.height - kBar);
-    platform::setControlLeft(Control::纵向滚动条1, client.width - kBar);
-    platform::setControlHeight(Control::纵向滚动条1, client.height - kBar);
+    platform::setControlWidth(Control::横向滚动条1, client.width - bar);
+    platform::setControlTop(Control::横向滚动条1, client.height - bar);
+    platform::setControlLeft(Control::纵向滚动条1, client.width - bar);
+    platform::setControlHeight(Control::纵向滚动条1, client.height - bar);
 
     // Read back: the sizes the toolkit really applied. A negative difference is stored as
     // 0 by the bar.

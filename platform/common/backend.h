@@ -18,9 +18,16 @@
 
 namespace platform::backend {
 
-// --- the main window
+// --- the main window. Every size and place is in device pixels (what the screen shows one
+// pixel of a picture with); a toolkit that works in scaled units converts.
 // Width and height of the primary screen, in pixels.
 Size primaryScreenSize();
+// The primary screen's scale (its DPI / 96, or the toolkit's device-pixel ratio there):
+// the window is built on it, with its furniture scaled by it.
+double primaryScreenScale();
+// The window is now at another scale: controls have their scaled places already; this
+// applies the rest of the description at that scale (the label's font).
+void applyDisplayScale(const WindowDescription& scaled);
 // Builds the main window hidden, with its outer top-left corner at `outerTopLeft`, and every
 // control of the description with its parent, place, size, visibility, stacking and
 // settings; the canvas gets a white backing image of its size. No event of the window or

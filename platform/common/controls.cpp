@@ -32,6 +32,9 @@ Size clientSize() {
 Size outerSize() {
     return backend::outerSize();
 }
+double displayScale() {
+    return common::windowState().scale;
+}
 
 int controlLeft(Control c) {
     return common::controlState(c).left;

@@ -54,6 +54,10 @@ bool mainWindowOpen();
 // --- events a backend reports
 // The main window's client area changed size (minimising and restoring included).
 void onClientSizeChanged() noexcept;
+// The main window is now on a monitor of another scale (Windows: WM_DPICHANGED, after the
+// window took the size the system suggests; Qt: a change of its device-pixel ratio). The
+// furniture is scaled again and the layout runs; pictures stay in device pixels.
+void onDisplayScaleChanged(double scale) noexcept;
 // The right mouse button was pressed on a control (only 画板2 and 标签1 open the menu).
 void onRightButtonPressed(Control c) noexcept;
 // An item of the pop-up was chosen (after the menu closed and its opener returned).

@@ -3,6 +3,7 @@
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
 #include "platform/common/guard.h"
+#include "platform/common/scale.h"
 #include "platform/common/state.h"
 
 namespace platform::common {
@@ -21,8 +22,11 @@ bool mainWindowOpen() {
     return windowState().open;
 }
 
-void openMainWindow(const WindowDescription& description, const CoreHandlers& handlers) {
-    loadDescription(description);
+void openMainWindow(const WindowDescription& unscaled, const CoreHandlers& handlers) {
+    // The window opens on the primary screen: its furniture takes that screen's scale.
+    const double scale = backend::primaryScreenScale();
+    loadDescription(unscaled, scale);
+    const WindowDescription description = scaledDescription(unscaled, windowState().scale);
     // Centred on the primary screen; the integer division truncates toward zero, also
     // when the screen is smaller than the window.
     const Size screen = backend::primaryScreenSize();
@@ -46,6 +50,13 @@ void onClientSizeChanged() noexcept {
         const auto handler = windowState().handlers.applyLayout;
         if (mainWindowOpen() && handler)
             handler();
+    });
+}
+
+void onDisplayScaleChanged(double scale) noexcept {
+    guarded("rescaleWindow", [scale] {
+        if (mainWindowOpen())
+            rescaleWindow(scale);
     });
 }
 

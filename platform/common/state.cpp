@@ -1,6 +1,8 @@
 // The window state's storage and its initial values.
 #include "platform/common/state.h"
 
+#include "platform/common/scale.h"
+
 namespace platform::common {
 
 WindowState& windowState() {
@@ -23,8 +25,11 @@ ScrollBarState* scrollBarState(Control bar) {
     }
 }
 
-void loadDescription(const WindowDescription& description) {
+void loadDescription(const WindowDescription& unscaled, double scale) {
+    const WindowDescription description = scaledDescription(unscaled, scale);
     WindowState fresh;
+    fresh.scale = usableScale(scale);
+    fresh.description = unscaled;
     for (const ControlDescription& d : description.controls) {
         ControlState& c = fresh.controls[static_cast<int>(d.control)];
         c.left = d.left;

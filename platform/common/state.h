@@ -35,12 +35,17 @@ struct WindowState {
     MenuTree menu;
     int32_t nextHotkeyId = 1;
     std::set<int32_t> hotkeys; // identifiers registered and not yet released
+    // The scale of the monitor the window is on, and the description at scale 1 that the
+    // furniture is scaled from.
+    double scale = 1.0;
+    WindowDescription description;
 };
 
 WindowState& windowState();
 
-// Resets the state to the description's initial values (window not open).
-void loadDescription(const WindowDescription& description);
+// Resets the state to the description's initial values (window not open), which are
+// those of `description` at `scale`.
+void loadDescription(const WindowDescription& description, double scale = 1.0);
 
 ControlState& controlState(Control c);
 // The state of a scroll bar; nullptr for a control that is not one.

@@ -32,6 +32,11 @@ void resizeClient(int width, int height) {
     platform::common::onClientSizeChanged();
 }
 
+void changeDisplayScale(double scale, int clientWidth, int clientHeight) {
+    window().client = {clientWidth, clientHeight};
+    platform::common::onDisplayScaleChanged(scale);
+}
+
 void rightClick(platform::Control c) {
     platform::common::onRightButtonPressed(c);
 }

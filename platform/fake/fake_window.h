@@ -9,6 +9,7 @@
 //   "geometry <control> <left> <top> <width> <height>"
 //   "visible <control> <0|1>"
 //   "label <text>"
+//   "scale <label character height>"     applyDisplayScale: the rest of the furniture
 //   "scroll <bar> <maximum> <thumb>"
 //   "timer <timer> start <ms>"  "timer <timer> stop"
 //   "popup <x> <y>"
@@ -85,6 +86,7 @@ struct TimerView {
 struct WindowState {
     // --- set by the test
     platform::Size primaryScreen{1920, 1080};
+    double primaryScale = 1.0; // the primary screen's scale (DPI / 96)
     platform::Size client{806, 638};
     platform::Size frame{16, 38}; // outer size = client + frame
     platform::Point cursor{100, 200};
@@ -150,6 +152,9 @@ void dispatchPending();
 void advanceTime(int64_t milliseconds);
 // The user resized the window: new client size, then the size-changed event.
 void resizeClient(int width, int height);
+// The window moved to a monitor of another scale and took the client size the system
+// suggests for it; then the scale-change event.
+void changeDisplayScale(double scale, int clientWidth, int clientHeight);
 void rightClick(platform::Control c);
 void userScroll(platform::Control bar, platform::common::ScrollAction action, int thumb = 0);
 // A press of a combination: delivered if some registration holds the key.

@@ -20,6 +20,14 @@ Size primaryScreenSize() {
     return fake::window().primaryScreen;
 }
 
+double primaryScreenScale() {
+    return fake::window().primaryScale;
+}
+
+void applyDisplayScale(const WindowDescription& scaled) {
+    fake::detail::record("scale " + number(scaled.label.characterPixelHeight));
+}
+
 void createMainWindow(const WindowDescription& description, Point outerTopLeft) {
     fake::WindowState& w = fake::window();
     fake::detail::record("create " + number(outerTopLeft.x) + " " + number(outerTopLeft.y));

@@ -65,7 +65,7 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(x, y, upright);
     }
-    canvas->update(QRect(x, y, width, height));
+    canvas->updateDevice(QRect(x, y, width, height));
 }
 
 std::vector<uint8_t> takeCanvasPicture() {

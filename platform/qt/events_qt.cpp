@@ -7,6 +7,7 @@
 // checked ones), because an X screenshot cannot be read back as text.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
 
@@ -113,7 +114,8 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
     if (qt::echoDialogs())
         qt::echo(QStringLiteral("menu at %1,%2\n").arg(screenTopLeft.x).arg(screenTopLeft.y) +
                  echoed.join(QLatin1Char('\n')) + QStringLiteral("\nend of menu"));
-    const QAction* chosen = menu.exec(QPoint(screenTopLeft.x, screenTopLeft.y));
+    const QAction* chosen =
+        menu.exec(qt::desktopPointToLogical(QPoint(screenTopLeft.x, screenTopLeft.y)));
     if (!chosen)
         return;
     // The choice is carried out from the event loop once the handler that opened the menu
@@ -124,7 +126,7 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
 }
 
 Point cursorPosition() {
-    const QPoint p = QCursor::pos();
+    const QPoint p = qt::desktopPointToDevice(QCursor::pos());
     return {p.x(), p.y()};
 }
 

@@ -3,6 +3,7 @@
 // label text, and the scroll bars' range and thumb.
 #include "platform/common/backend.h"
 #include "platform/linux/capture_provider.h"
+#include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/label_font_qt.h"
 #include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
@@ -61,12 +62,39 @@ QString text(std::string_view utf8) {
     return s;
 }
 
-// The client area that puts the frame's corner at `outerTopLeft` and gives the window the
-// description's outer size inside `frame`. Qt places the client area, not the frame, on X.
+// The client area (in Qt's scaled units) that puts the frame's corner at `outerTopLeft`
+// (scaled units) and gives the window the description's outer size (device pixels) inside
+// `frame` (device pixels, as X tells it). Qt places the client area, not the frame, on X.
 QRect clientFor(QPoint outerTopLeft, const Size& outer, const x11::FrameExtents& frame) {
-    return {outerTopLeft + QPoint(frame.left, frame.top),
-            QSize(std::max(outer.width - frame.left - frame.right, 0),
-                  std::max(outer.height - frame.top - frame.bottom, 0))};
+    const double ratio = deviceRatio();
+    return {outerTopLeft + QPoint(toLogical(frame.left, ratio), toLogical(frame.top, ratio)),
+            QSize(toLogical(std::max(outer.width - frame.left - frame.right, 0), ratio),
+                  toLogical(std::max(outer.height - frame.top - frame.bottom, 0), ratio))};
+}
+
+// Places a control given in device pixels. The canvas covers its device rectangle and
+// paints its image one pixel per device pixel; the label lies in the canvas, whose widget
+// may start up to a device pixel before the canvas itself.
+void placeControl(const MainWidgets& w, Control c, const QRect& device) {
+    QWidget* widget = w.widget(c);
+    if (!widget)
+        return;
+    const double ratio = deviceRatio();
+    if (c == Control::画板2) {
+        w.canvas->resizeBacking(device.width(), device.height());
+        w.canvas->setDeviceGeometry(device);
+        return;
+    }
+    widget->setGeometry(coveringLogicalRect(device, ratio));
+}
+
+QFont scaledLabelFont(const LabelDescription& label) {
+    // The description's character height is in device pixels; Qt's font sizes are scaled.
+    LabelDescription scaled = label;
+    if (label.characterPixelHeight > 0)
+        scaled.characterPixelHeight =
+            std::max(1, toLogical(label.characterPixelHeight, deviceRatio()));
+    return labelFont(scaled);
 }
 
 void buildControls(const WindowDescription& d, MainWidgets& w) {
@@ -78,13 +106,11 @@ void buildControls(const WindowDescription& d, MainWidgets& w) {
 
     for (const ControlDescription& c : d.controls) {
         QWidget* widget = w.widget(c.control);
-        widget->setGeometry(c.left, c.top, c.width, c.height);
+        placeControl(w, c.control, QRect(c.left, c.top, c.width, c.height));
         widget->setVisible(c.visible);
         if (c.kind != ControlKind::HorizontalScrollBar && c.kind != ControlKind::VerticalScrollBar)
             setBackground(widget, colour(c.background));
     }
-    const ControlDescription& canvas = d.control(Control::画板2);
-    w.canvas->resizeBacking(canvas.width, canvas.height);
 
     // Raising from the bottom up leaves the first of the list on top.
     for (auto it = d.stackingFromTop.rbegin(); it != d.stackingFromTop.rend(); ++it)
@@ -95,7 +121,7 @@ void buildControls(const WindowDescription& d, MainWidgets& w) {
     w.label->setText(text(label.text));
     w.label->setWordWrap(label.wordWrap);
     w.label->setAlignment((label.alignLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop);
-    w.label->setFont(labelFont(label));
+    w.label->setFont(scaledLabelFont(label));
     QPalette palette = w.label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(label.textRgb)));
     w.label->setPalette(palette);
@@ -131,7 +157,19 @@ Size primaryScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    return {screen->geometry().width(), screen->geometry().height()};
+    const double ratio = screen->devicePixelRatio();
+    return {qt::toDevice(screen->geometry().width(), ratio),
+            qt::toDevice(screen->geometry().height(), ratio)};
+}
+
+double primaryScreenScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void applyDisplayScale(const WindowDescription& scaled) {
+    if (QLabel* label = qt::mainWidgets().label)
+        label->setFont(qt::scaledLabelFont(scaled.label));
 }
 
 void createMainWindow(const WindowDescription& description, Point outerTopLeft) {
@@ -158,7 +196,9 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     QPoint origin;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         origin = screen->geometry().topLeft();
-    s.outerTopLeft = origin + QPoint(outerTopLeft.x, outerTopLeft.y);
+    const double ratio = qt::deviceRatio();
+    s.outerTopLeft =
+        origin + QPoint(qt::toLogical(outerTopLeft.x, ratio), qt::toLogical(outerTopLeft.y, ratio));
 
     // The outer size includes the manager's frame, which X tells only on request: asked for
     // now (a Wayland compositor does not tell it: no frame is counted there), with the native
@@ -215,7 +255,8 @@ Size clientSize() {
     const qt::MainWindow* window = qt::mainWidgets().window;
     if (!window || window->isMinimized())
         return {};
-    return {window->width(), window->height()};
+    const double ratio = window->devicePixelRatioF();
+    return {qt::toDevice(window->width(), ratio), qt::toDevice(window->height(), ratio)};
 }
 
 Size outerSize() {
@@ -223,17 +264,12 @@ Size outerSize() {
     if (!window)
         return {};
     const QRect frame = window->frameGeometry();
-    return {frame.width(), frame.height()};
+    const double ratio = window->devicePixelRatioF();
+    return {qt::toDevice(frame.width(), ratio), qt::toDevice(frame.height(), ratio)};
 }
 
 void applyControlGeometry(Control c, int left, int top, int width, int height) {
-    const qt::MainWidgets& w = qt::mainWidgets();
-    QWidget* widget = w.widget(c);
-    if (!widget)
-        return;
-    if (c == Control::画板2)
-        w.canvas->resizeBacking(width, height);
-    widget->setGeometry(left, top, width, height);
+    qt::placeControl(qt::mainWidgets(), c, QRect(left, top, width, height));
 }
 
 void applyControlVisible(Control c, bool visible) {

@@ -81,8 +81,8 @@ void prepareProcess(session::SessionKind kind) {
     // size glibc lets stay on the heap.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    if (!environmentSet("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Qt's own scaling stays on (the screen's scale, Xft.dpi, QT_SCALE_FACTOR): menus and
+    // dialogs follow it, and the main window takes its ratio as the display's scale.
     // Qt talks to the same display server as the capture: in a Wayland session as a Wayland
     // client even where DISPLAY names XWayland, whose screen holds no Wayland window.
     if (kind == session::SessionKind::X11)

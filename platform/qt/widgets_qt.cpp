@@ -1,6 +1,9 @@
 // The main window's widgets and the native events each of them reports.
 #include "platform/qt/widgets_qt.h"
 
+#include "platform/qt/device_pixels_qt.h"
+#include "platform/window.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -15,8 +18,28 @@ namespace platform::qt {
 
 MainWindow::MainWindow() : QWidget(nullptr, Qt::Window) {}
 
+void MainWindow::noticeRatioChange() {
+    // Compared with the scale the furniture has, not with the last ratio seen: a window
+    // built at the primary screen's ratio that first shows on another screen is rescaled
+    // too. Before the window is open the report is dropped and made at the next event.
+    const double ratio = devicePixelRatioF();
+    if (ratio != platform::displayScale())
+        common::onDisplayScaleChanged(ratio);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Qt 6.4 tells a change of screen but has no event for a change of a screen's ratio:
+    // both are looked for where they show, a new screen and a new backing store (exposure).
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show ||
+        event->type() == QEvent::UpdateRequest)
+        noticeRatioChange();
+    return handled;
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    noticeRatioChange();
     common::onClientSizeChanged();
 }
 
@@ -68,16 +91,43 @@ void CanvasWidget::resizeBacking(int width, int height) {
     backing_ = std::move(resized);
 }
 
+void CanvasWidget::setDeviceGeometry(const QRect& device) {
+    const bool moved = device.topLeft() != device_.topLeft();
+    device_ = device;
+    setGeometry(coveringLogicalRect(device, devicePixelRatioF()));
+    // At a fractional ratio the image can move by a device pixel inside a widget that
+    // keeps its place.
+    if (moved && devicePixelRatioF() != 1.0)
+        update();
+}
+
+QPoint CanvasWidget::deviceOrigin() const {
+    const double ratio = devicePixelRatioF();
+    return device_.topLeft() - QPoint(toDevice(x(), ratio), toDevice(y(), ratio));
+}
+
+void CanvasWidget::updateDevice(const QRect& part) {
+    // One device pixel more on each side: the widget's own place may lie between two.
+    update(coveringLogicalRect(part.translated(deviceOrigin()).adjusted(-1, -1, 1, 1),
+                               devicePixelRatioF()));
+}
+
 void CanvasWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect area = event->rect();
-    if (!backing_.isNull())
-        backing_.draw(painter, area.topLeft(), area);
-    // The image always has the widget's size; only a geometry change not yet applied to it
-    // could leave a part uncovered, which then shows the canvas's white.
-    const QRegion uncovered = QRegion(area) - QRegion(backing_.rect());
-    for (const QRect& r : uncovered)
+    const double ratio = devicePixelRatioF();
+    // From here on one unit is one device pixel: the image is copied, never scaled.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QPoint origin = deviceOrigin();
+    const QRect area = coveringDeviceRect(event->rect(), ratio);
+    const QRect image(origin, backing_.size());
+    const QRect shown = area & image;
+    if (!backing_.isNull() && !shown.isEmpty())
+        backing_.draw(painter, shown.topLeft(), shown.translated(-origin));
+    // The image always has the canvas's size; only a geometry change not yet applied to it,
+    // or the edge of a widget rounded out to whole scaled units, leaves a part uncovered,
+    // which then shows the canvas's white.
+    for (const QRect& r : QRegion(area) - QRegion(image))
         painter.fillRect(r, Qt::white);
 }
 

@@ -20,12 +20,20 @@ public:
     MainWindow();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Reports a device-pixel ratio other than the furniture's scale (the window moved to a
+    // screen of another scale, or the screen's scale changed).
+    void noticeRatioChange();
 };
 
-// 画板2: paints from a backing image of exactly its own size, which keeps what was drawn.
+// 画板2: paints from a backing image of exactly its own size in device pixels, which keeps
+// what was drawn. The image is painted one pixel per device pixel: the widget covers the
+// canvas's device rectangle in Qt's scaled units, and paints with Qt's scaling undone.
 class CanvasWidget final : public QWidget {
 public:
     explicit CanvasWidget(QWidget* parent);
@@ -34,6 +42,10 @@ public:
     QImage& backing() { return backing_.upright(); }
     // The backing image as it is kept: a refresh hands it whole pictures.
     BackingImage& backingImage() { return backing_; }
+    // The canvas's place and size in device pixels of the main window's client area.
+    void setDeviceGeometry(const QRect& device);
+    // Repaints a part of the backing image (device pixels of the image).
+    void updateDevice(const QRect& part);
     // Gives the backing image the new size at once: what was drawn stays at the top-left,
     // new parts are white; a size without pixels leaves a white 1 x 1 image.
     void resizeBacking(int width, int height);
@@ -43,7 +55,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Where the backing image's top-left corner lies in the widget, in device pixels.
+    QPoint deviceOrigin() const;
+
     BackingImage backing_;
+    QRect device_;
 };
 
 // 标签1.

@@ -4,6 +4,7 @@
 #include "platform/win32/main_window_win32.h"
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/win32/dpi_win32.h"
 #include "platform/win32/menu_win32.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/system_error_win32.h"
@@ -203,6 +204,19 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SIZE: // every change of the client area, minimising and restoring included
         platform::common::onClientSizeChanged();
         return 0;
+    case WM_DPICHANGED: {
+        // The window moved to a monitor of another scale (or the scale changed): the
+        // furniture is scaled again and laid out, then the window takes the size the system
+        // suggests, which keeps it under the pointer and lays out once more.
+        const UINT dpi = HIWORD(wParam);
+        platform::common::onDisplayScaleChanged(static_cast<double>(dpi) / kBaseDpi);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested)
+            SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL:
         onScrollMessage(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -277,6 +291,15 @@ namespace platform::backend {
 
 Size primaryScreenSize() {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+double primaryScreenScale() {
+    return static_cast<double>(win32::primaryDpi()) / win32::kBaseDpi;
+}
+
+void applyDisplayScale(const WindowDescription& scaled) {
+    win32::createLabelFont(scaled.label);
+    InvalidateRect(win32::controlHandle(Control::标签1), nullptr, TRUE);
 }
 
 void createMainWindow(const WindowDescription& description, Point outerTopLeft) {

@@ -29,6 +29,10 @@
 #   Wine only reads, are hard links into the template (a copy takes ~0.05 s instead of
 #   ~3 s); the registry and every other file a program may rewrite are real copies.
 #
+# QV_WINE_DPI (optional): the prefix's screen DPI (LogPixels in HKCU\Control Panel\Desktop,
+# which Wine reads when its server starts), written into the copy's registry file before
+# the server starts: a scaled display at no cost.
+#
 # Exported after qv_wine_display_start:
 #     WINEPREFIX, WINEDEBUG (-all unless set), WINEDLLOVERRIDES (no Mono/Gecko prompts)
 #     QV_WINE_DISPLAY_PIDS (array, not exported): the PIDs qv_wine_display_stop ends.
@@ -123,6 +127,19 @@ qv_wine_copy_prefix() {
             xargs -0 -r cp --remove-destination --parents -t "$to")
 }
 
+# qv_wine_set_dpi USER_REG DPI: LogPixels = DPI in the registry file of a prefix whose
+# server is not running (the value replaces one that is there, or opens the key).
+qv_wine_set_dpi() {
+    local file=$1 value
+    value=$(printf '"LogPixels"=dword:%08x' "$2")
+    awk -v value="$value" '
+        /^\[/ { if (inside && !done) { print value; done = 1 } inside = ($0 ~ /^\[Control Panel\\\\Desktop\]/) }
+        inside && /^"LogPixels"=/ { next }
+        { print }
+        END { if (!done) { if (!inside) print "\n[Control Panel\\\\Desktop]"; print value } }' \
+        "$file" >"$file.new" && mv "$file.new" "$file"
+}
+
 qv_wine_display_start() {
     if [ -z "${DISPLAY:-}" ]; then
         qv_wine_display_log "no DISPLAY: start the X server first (tests/harness/xvfb.sh)"
@@ -141,6 +158,10 @@ qv_wine_display_start() {
             qv_wine_copy_prefix "$QV_WINE_ROOT/display-template" "$QV_WINE_DISPLAY_PREFIX"
     ) 9>"$QV_WINE_ROOT/display-template.lock"; then
         qv_wine_display_log "could not copy the template prefix"
+        return 1
+    fi
+    if [ -n "${QV_WINE_DPI:-}" ] && ! qv_wine_set_dpi "$QV_WINE_DISPLAY_PREFIX/user.reg" "$QV_WINE_DPI"; then
+        qv_wine_display_log "could not set the DPI $QV_WINE_DPI"
         return 1
     fi
     export WINEPREFIX=$QV_WINE_DISPLAY_PREFIX

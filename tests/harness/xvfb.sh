@@ -19,6 +19,7 @@
 #     two     root 3200x1080: *MAIN 1920x1080+0+0, RIGHT 1280x1024+1920+0
 #     three   root 3200x1848: *MAIN 1920x1080+1280+0, LEFT 1280x1024+0+0,
 #                             BELOW 1024x768+1280+1080
+#     uhd     root 3840x2160: *MAIN 3840x2160+0+0 (room for a window at twice its size)
 # Depths: whatever Xvfb takes (8, 15, 16, 24, 30); 24 when not given. The root keeps X's
 # default (non-black) background pattern, so unpainted places are never mistaken for black.
 #
@@ -55,6 +56,10 @@ qv_xvfb_layout() {
         echo "*MAIN 1920x1080+0+0"
         echo "RIGHT 1280x1024+1920+0"
         ;;
+    uhd)
+        echo "3840 2160"
+        echo "*MAIN 3840x2160+0+0"
+        ;;
     three)
         echo "3200 1848"
         echo "LEFT 1280x1024+0+0"
@@ -86,7 +91,7 @@ qv_xvfb_start() {
     local lines=()
     mapfile -t lines < <(qv_xvfb_layout "$layout")
     if [ ${#lines[@]} -eq 0 ]; then
-        qv_xvfb_log "unknown layout '$layout' (one, two, three)"
+        qv_xvfb_log "unknown layout '$layout' (one, two, three, uhd)"
         return 2
     fi
     local root_w root_h

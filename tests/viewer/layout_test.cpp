@@ -12,20 +12,6 @@
 namespace viewer_test {
 namespace {
 
-struct Box {
-    int left, top, width, height;
-    bool operator==(const Box&) const = default;
-};
-
-Box box(Control c) {
-    const fake::ControlView& v = fake::control(c);
-    return {v.left, v.top, v.width, v.height};
-}
-
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-    return os << "(" << b.left << ", " << b.top << ") " << b.width << " x " << b.height;
-}
-
 platform::MenuItemId modeItem(ViewMode mode) {
     switch (mode) {
     case ViewMode::OneToOne:

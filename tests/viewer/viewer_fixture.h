@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace viewer_test {
@@ -26,6 +27,21 @@ inline const std::vector<ScreenRect> kTwoMonitors = {{0, 0, 1920, 1080}, {1920, 
 // Two small monitors, for tests where the sizes do not matter (big canvases are slow
 // under Wine).
 inline const std::vector<ScreenRect> kSmallMonitors = {{0, 0, 320, 200}, {320, 0, 576, 180}};
+
+// A control's place and size as the fake shows it.
+struct Box {
+    int left, top, width, height;
+    bool operator==(const Box&) const = default;
+};
+
+inline Box box(Control c) {
+    const fake::ControlView& v = fake::control(c);
+    return {v.left, v.top, v.width, v.height};
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "(" << b.left << ", " << b.top << ") " << b.width << " x " << b.height;
+}
 
 class ViewerTest : public ::testing::Test {
 protected:

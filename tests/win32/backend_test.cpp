@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "tests/win32/resource_counts.h"
 #include "viewer/context_menu.h"
+#include "viewer/layout.h"
 #include "viewer/main_window.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,65 @@ TEST(MainWindow, ScrollBarMessagesMoveTheStoredPositionAndTheCanvas) {
     }
     for (Control bar : {Control::横向滚动条1, Control::纵向滚动条1})
         platform::setScrollPosition(bar, 0);
+    setCanvasSize(560, 512);
+}
+
+// WM_DPICHANGED, as Windows sends it when the window moves to a monitor of another scale:
+// the window takes the suggested rectangle, the furniture its size at the new DPI (bars,
+// corner box, label and its font), and the canvas keeps its device pixels; back at 96 DPI
+// everything is as it was.
+TEST(MainWindow, DpiChangeRescalesTheFurnitureAndTakesTheSuggestedRectangle) {
+    const HWND main = win32::mainWindowHandle();
+    RECT before{};
+    GetWindowRect(main, &before);
+    ASSERT_TRUE(platform::menuChecked(menu::一比一));
+    const platform::Size selection = selectionSize();
+    struct Case {
+        UINT dpi;
+        RECT suggested;
+        int bar, corner, labelLeft, labelWidth, fontHeight;
+    };
+    const Case cases[] = {
+        // Any rectangle the system suggests is taken (this screen is 1920 x 1080: smaller
+        // than the window would be at 192 DPI).
+        {192, {10, 20, 10 + 1500, 20 + 1000}, 32, 80, 288, 816, 42},
+        {144, {50, 20, 50 + 1233, 20 + 1014}, 24, 60, 216, 612, 31},
+        {96, before, 16, 40, 144, 408, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("DPI " + std::to_string(c.dpi));
+        RECT suggested = c.suggested;
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(platform::displayScale(), c.dpi / 96.0);
+        RECT frame{};
+        GetWindowRect(main, &frame);
+        EXPECT_EQ(frame.left, c.suggested.left);
+        EXPECT_EQ(frame.top, c.suggested.top);
+        EXPECT_EQ(frame.right - frame.left, c.suggested.right - c.suggested.left);
+        EXPECT_EQ(frame.bottom - frame.top, c.suggested.bottom - c.suggested.top);
+
+        const platform::Size client = platform::clientSize();
+        const RECT hbar = rectInParent(win32::controlHandle(Control::横向滚动条1));
+        EXPECT_EQ(hbar.bottom - hbar.top, c.bar);
+        EXPECT_EQ(hbar.top, client.height - c.bar);
+        EXPECT_EQ(hbar.right - hbar.left, client.width - c.bar);
+        const RECT vbar = rectInParent(win32::controlHandle(Control::纵向滚动条1));
+        EXPECT_EQ(vbar.right - vbar.left, c.bar);
+        EXPECT_EQ(vbar.left, client.width - c.bar);
+        const RECT corner = rectInParent(win32::controlHandle(Control::图片框1));
+        EXPECT_EQ(corner.right - corner.left, c.corner);
+        EXPECT_EQ(corner.bottom - corner.top, c.corner);
+        const RECT label = rectInParent(win32::controlHandle(Control::标签1));
+        EXPECT_EQ(label.left, c.labelLeft);
+        EXPECT_EQ(label.right - label.left, c.labelWidth);
+        LOGFONTW font{};
+        ASSERT_NE(GetObjectW(win32::mainWindowState().labelFont.get(), sizeof font, &font), 0);
+        EXPECT_EQ(font.lfHeight, -c.fontHeight);
+        // 1∶1: the canvas keeps the selection's device size.
+        EXPECT_EQ(platform::controlWidth(Control::画板2), selection.width);
+        EXPECT_EQ(platform::controlHeight(Control::画板2), selection.height);
+    }
     setCanvasSize(560, 512);
 }
 
