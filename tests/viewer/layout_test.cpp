@@ -67,7 +67,7 @@ TEST_F(ViewerTest, ProportionalAndFreeModesSizeTheCanvasAtTheOrigin) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(c.monitors);
         choose(modeItem(c.mode));
         fake::resizeClient(c.client.width, c.client.height);
@@ -151,7 +151,7 @@ TEST_F(ViewerTest, OneToOneGivesTheSelectionsSizeAndBarsAlongTheClientEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextRow();
         start(c.monitors);
         if (c.select != 0)
             choose(menu::显示器1 + c.select - 1);
@@ -216,7 +216,7 @@ TEST_F(ViewerTest, ProportionalWritesTheBoundingSideFirstAndFreeHidesBarsLast) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.width);
-        SetUp();
+        nextRow();
         start();
         fake::window().client = c.client;
         fake::clearCalls();

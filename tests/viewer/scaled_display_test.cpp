@@ -104,7 +104,7 @@ TEST_F(ViewerTest, FurnitureScalesWithTheDisplayAndThePictureStaysInDevicePixels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
-        SetUp();
+        nextRow();
         fake::window().primaryScreen = {3840, 2160};
         fake::window().primaryScale = c.scale;
         start({{0, 0, 1920, 1080}}, c.client);
@@ -146,7 +146,7 @@ TEST_F(ViewerTest, ProportionalAndFreeModesFillTheDeviceClientAtAnyScale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
-        SetUp();
+        nextRow();
         fake::window().primaryScale = c.scale;
         start({{0, 0, 1920, 1080}}, c.client);
         choose(c.mode == ViewMode::Free ? menu::自由调整 : menu::按比例调整);
