@@ -43,6 +43,7 @@ fr_said_like() { grep -q -E -- "$1" "$FR_OUT"; }
 fr_session_empty() { ! pgrep -s "$FR_SID" >/dev/null; }
 fr_logs_of_setup() { ls "$QUENVALE_LOGS" 2>/dev/null | grep -q -E "^(configure|build|apt|windows-deps)"; }
 fr_first_line_like() { head -n 1 "$FR_OUT" | grep -q -- "$1"; }
+fr_first_line_is_like() { head -n 1 "$FR_OUT" | grep -q -x -- "$1"; }
 
 # fr_check_demo SCREENSHOT [windows]: the demo's checks, for a run that went to the private
 # display.
@@ -148,19 +149,19 @@ INSIDE
     e2e_log "scripts/run said:"
     sed 's/^/    /' "$FR_OUT" >&2
     e2e_check "it starts the program on the Wayland display" \
-        eval 'head -n 1 "$FR_OUT" | grep -q -x "Starting Quenvale on the Wayland display wayland-[0-9]*\."'
+        fr_first_line_is_like "Starting Quenvale on the Wayland display wayland-[0-9]*\."
     e2e_check "it says how to bind the capture key in sway" \
         fr_said_like "bindsym Ctrl\+Alt\+j exec $QV_APP --capture"
-    e2e_check "it is the program itself, not a demo" eval '! grep -q "private virtual display" "$FR_OUT"'
+    e2e_check "it is the program itself, not a demo" e2e_not fr_said_like "private virtual display"
     e2e_check "the program runs as a Wayland client without a global hotkey" \
         fr_said_like "快捷键注册失败,无法快捷截图"
     win_pid= win_w= win_h=
     [ -s "$wl/window" ] && read -r win_pid win_w win_h <"$wl/window"
     e2e_check "its main window is in sway's tree (${win_w:-?}x${win_h:-?})" \
-        eval '[ -n "$win_pid" ] && [ "$win_pid" = "$(cat "$wl/pid")" ]'
+        [ -n "$win_pid" -a "$win_pid" = "$(cat "$wl/pid" 2>/dev/null)" ]
     e2e_check "closing the window ends scripts/run with status 0 (was $(cat "$wl/status" 2>/dev/null))" \
         [ "$(cat "$wl/status" 2>/dev/null)" = 0 ]
-    e2e_check "no process of the run is left" eval '! kill -0 "$(cat "$wl/pid")" 2>/dev/null'
+    e2e_check "no process of the run is left" e2e_pid_gone "$(cat "$wl/pid" 2>/dev/null)"
     ;;
 unreachable)
     # A display number no server has (no socket, no lock file).
