@@ -1,9 +1,10 @@
 // The Linux program: a Qt application that runs the viewer on X11 or on a Wayland
 // compositor, with the capture and the hotkey of that session, or the desktop portal's
-// capture (GNOME, KDE, QUENVALE_CAPTURE=portal). `--capture` hands a capture to
-// an instance that runs already, and starts the program normally when none does.
+// capture and global shortcuts (GNOME, KDE, QUENVALE_CAPTURE=portal). `--capture` hands a
+// capture to an instance that runs already, and starts the program normally when none does.
 #include "app/command_line.h"
 #include "platform/linux/session_choice.h"
+#include "platform/portal/global_shortcuts.h"
 #include "platform/portal/portal_capture.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/session_qt.h"
@@ -25,8 +26,14 @@ int run(QApplication& application, platform::session::CaptureKind capture) {
     // The portal's session is opened before the window (its monitors make the monitor
     // table, which the window's creation builds) and closed after it.
     std::optional<platform::portal::PortalCapture> portal;
-    if (capture == platform::session::CaptureKind::Portal)
+    // Where the portal captures, its GlobalShortcuts (where the desktop offers them) carry
+    // the hotkey in place of the session's own; they must be in place before the window
+    // registers the hotkey.
+    std::optional<platform::portal::PortalShortcuts> shortcuts;
+    if (capture == platform::session::CaptureKind::Portal) {
         portal.emplace(platform::qt::showPortalMessage);
+        shortcuts.emplace();
+    }
     const platform::qt::CaptureListener trigger;
     return runViewer();
 }

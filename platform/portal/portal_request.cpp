@@ -3,6 +3,7 @@
 
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -27,6 +28,25 @@ QString requestPath(const QDBusConnection& bus, const QString& token) {
 QString uniqueToken() {
     static unsigned counter = 0;
     return QStringLiteral("quenvale%1").arg(++counter);
+}
+
+QVariant portalProperty(QDBusConnection& bus, const char* interface, const char* name,
+                        std::chrono::milliseconds patience) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({QString::fromLatin1(interface), QString::fromLatin1(name)});
+    const QDBusMessage reply = bus.call(get, QDBus::Block, int(patience.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+void closePortalSession(const QString& sessionHandle) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), sessionHandle,
+        QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+    QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
 }
 
 PortalResponse PortalRequest::call(QDBusConnection bus, QDBusMessage message, QVariantMap options,

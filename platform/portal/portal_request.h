@@ -42,4 +42,12 @@ private:
 // A token unique within this process, for handle_token and session_handle_token.
 QString uniqueToken();
 
+// A property of one of the portal's interfaces on /org/freedesktop/portal/desktop; an invalid
+// variant when the portal does not offer that interface.
+QVariant portalProperty(QDBusConnection& bus, const char* interface, const char* name,
+                        std::chrono::milliseconds patience);
+
+// Closes a portal session (org.freedesktop.portal.Session.Close on its handle).
+void closePortalSession(const QString& sessionHandle);
+
 } // namespace platform::portal

@@ -39,15 +39,7 @@ QDBusMessage screenCastCall(const char* method) {
 
 // A property of the ScreenCast portal; an invalid variant when there is no such portal.
 QVariant screenCastProperty(QDBusConnection& bus, const char* name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kService), QString::fromLatin1(kPath),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get.setArguments({QString::fromLatin1(kScreenCast), QString::fromLatin1(name)});
-    const QDBusMessage reply =
-        bus.call(get, QDBus::Block, int(std::chrono::milliseconds(kStepPatience).count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().first().value<QDBusVariant>().variant();
+    return portalProperty(bus, kScreenCast, name, kStepPatience);
 }
 
 // A (ii) pair of a stream's properties.
@@ -104,10 +96,7 @@ ScreenCastSession::~ScreenCastSession() {
 void ScreenCastSession::close() {
     if (sessionHandle_.isEmpty())
         return;
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kService), sessionHandle_,
-        QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
-    QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+    closePortalSession(sessionHandle_);
     sessionHandle_.clear();
 }
 

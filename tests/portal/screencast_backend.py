@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A test backend of the desktop portal (org.freedesktop.impl.portal.ScreenCast) for the real
 xdg-desktop-portal frontend: it grants the monitors given on its command line (PipeWire nodes
-with their places), stands for the desktop's permission dialog, and records every call.
+with their places), stands for the desktop's permission dialog, and records every call. It
+serves the desktop's global shortcuts too (shortcuts_backend.py).
 
-    screencast_backend.py --bus-name NAME --log FILE --deny FILE --streams FILE
+    screencast_backend.py --bus-name NAME --log FILE --deny FILE --streams FILE [--refuse FILE]
 
 The streams file holds one monitor a line, "NODE,X,Y,W,H", read at each Start: as on a real
 desktop, each session gets streams of its own.
@@ -11,7 +12,8 @@ desktop, each session gets streams of its own.
 Each call is a JSON line in the log: {"call": "SelectSources", "options": {...}}; Start also
 says whether the dialog was shown ("dialog": true unless the restore data it handed out
 earlier came back). While the file --deny names exists, the dialog is cancelled by the user.
-Sessions closed by the frontend are logged as {"call": "Close", "session": PATH}.
+Sessions closed by the frontend are logged as {"call": "Close", "session": PATH}
+("ShortcutsClose" for those of the global shortcuts).
 """
 import argparse
 import json
@@ -21,6 +23,8 @@ import dbus
 import dbus.mainloop.glib
 import dbus.service
 from gi.repository import GLib
+
+from shortcuts_backend import GlobalShortcuts
 
 IMPL = "org.freedesktop.impl.portal.ScreenCast"
 SESSION = "org.freedesktop.impl.portal.Session"
@@ -42,14 +46,16 @@ def plain(value):
 
 
 class Session(dbus.service.Object):
-    def __init__(self, backend, path):
+    def __init__(self, backend, path, closed_call):
         super().__init__(backend.bus, path)
         self.backend = backend
         self.path = path
+        self.closed_call = closed_call
 
     @dbus.service.method(SESSION, in_signature="", out_signature="")
     def Close(self):
-        self.backend.record({"call": "Close", "session": self.path})
+        self.backend.record({"call": self.closed_call, "session": self.path})
+        self.backend.session_closed(self.path)
         self.remove_from_connection()
 
     @dbus.service.signal(SESSION, signature="")
@@ -57,7 +63,7 @@ class Session(dbus.service.Object):
         pass
 
 
-class Backend(dbus.service.Object):
+class Backend(GlobalShortcuts):
     def __init__(self, bus, args):
         super().__init__(bus, "/org/freedesktop/portal/desktop")
         self.bus = bus
@@ -65,13 +71,16 @@ class Backend(dbus.service.Object):
         self.sessions = {}
         self.restore = {}  # session path -> restore_data received
 
+    def open_session(self, path, closed_call="Close"):
+        self.sessions[path] = Session(self, path, closed_call)
+
     def record(self, entry):
         with open(self.args.log, "a") as log:
             log.write(json.dumps(entry) + "\n")
 
     @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
     def CreateSession(self, handle, session_handle, app_id, options):
-        self.sessions[str(session_handle)] = Session(self, str(session_handle))
+        self.open_session(str(session_handle))
         self.record({"call": "CreateSession", "app_id": str(app_id), "options": plain(options)})
         return 0, {"session_id": dbus.String("qv-" + os.path.basename(str(session_handle)))}
 
@@ -115,6 +124,8 @@ class Backend(dbus.service.Object):
 
     @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
+        if interface == "org.freedesktop.impl.portal.GlobalShortcuts":
+            return {"version": dbus.UInt32(1)}
         return {"AvailableSourceTypes": dbus.UInt32(1 | 2),
                 "AvailableCursorModes": dbus.UInt32(1 | 2 | 4),
                 "version": dbus.UInt32(4)}
@@ -126,6 +137,7 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--deny", required=True)
     parser.add_argument("--streams", required=True)
+    parser.add_argument("--refuse", default="")
     args = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()

@@ -6,10 +6,14 @@
 # stream; `quenvale --capture` captures; closing the window closes the portal session. The
 # second run sends the token back and sees no dialog; when its stream ends, one message and
 # white grabs. A denial gives the message, and the program stays usable with white grabs.
+# The same backend serves the global shortcuts (tests/portal/shortcuts_backend.py): the
+# hotkey is the shortcut bound with Ctrl+Alt+J, else Ctrl+Alt+L, else the failure message;
+# its activation runs the capture, and closing the window closes its session.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../harness/pipewire.sh"
 readonly BACKEND=$(dirname "${BASH_SOURCE[0]}")/../../portal/screencast_backend.py
 readonly COLOUR=2080c0 WHITE=ffffff
+readonly TITLE="Quenvale - 多显示器截屏"
 readonly TOKEN_FILE_NAME=quenvale/screencast-restore-token
 
 e2e_display one 24
@@ -48,15 +52,16 @@ mkdir -p "$PORTALS"
 cat >"$PORTALS/qvtest.portal" <<PORTAL
 [portal]
 DBusName=org.freedesktop.impl.portal.desktop.qvtest
-Interfaces=org.freedesktop.impl.portal.ScreenCast;
+Interfaces=org.freedesktop.impl.portal.ScreenCast;org.freedesktop.impl.portal.GlobalShortcuts;
 UseIn=qvtest
 PORTAL
 CALLS=$E2E_ART/backend.calls
 DENY=$E2E_DIR/deny
+REFUSE=$E2E_DIR/refuse
 : >"$CALLS"
 # Debian's own Python, which has the python3-dbus and python3-gi modules.
 /usr/bin/python3 "$BACKEND" --bus-name org.freedesktop.impl.portal.desktop.qvtest --log "$CALLS" \
-    --deny "$DENY" --streams "$STREAMS" >"$E2E_ART/backend.stderr" 2>&1 &
+    --deny "$DENY" --streams "$STREAMS" --refuse "$REFUSE" >"$E2E_ART/backend.stderr" 2>&1 &
 e2e_own $!
 e2e_wait "$E2E_DEADLINE" "the test backend" grep -q '"ready"' "$CALLS"
 XDG_DESKTOP_PORTAL_DIR=$PORTALS XDG_CURRENT_DESKTOP=qvtest /usr/libexec/xdg-desktop-portal -r \
@@ -68,6 +73,11 @@ portal_up() {
         grep -q 'boolean true'
 }
 e2e_wait "$E2E_DEADLINE" "the portal frontend" portal_up
+# A press of the shortcut "capture" at the desktop: the backend's Activated signal.
+activate() {
+    dbus-send --session --print-reply --dest=org.freedesktop.impl.portal.desktop.qvtest \
+        /org/freedesktop/portal/desktop org.quenvale.Test.Activate string:capture
+}
 
 export XDG_STATE_HOME=$E2E_DIR/state QUENVALE_CAPTURE=portal
 TOKEN=$XDG_STATE_HOME/$TOKEN_FILE_NAME
@@ -80,6 +90,8 @@ nth_call() {
     grep "\"call\": \"$1\"" "$CALLS" | sed -n "$2p" |
         python3 -c 'import json, sys; print(json.dumps(eval("json.load(sys.stdin)" + sys.argv[1])))' "$3"
 }
+# asked_trigger N: the preferred trigger of the Nth BindShortcuts' shortcut.
+asked_trigger() { nth_call BindShortcuts "$1" '["shortcuts"][0]["preferred_trigger"]' | tr -d '"'; }
 
 # --- first run: one dialog, the token kept, grabs of the stream
 new_monitor 1
@@ -98,6 +110,12 @@ e2e_expect_eq "the restore token's file is the user's alone" 600 "$(stat -c %a "
 e2e_expect_eq "the state folder is the user's alone" 700 "$(stat -c %a "$(dirname "$TOKEN")")"
 first_token=$(cat "$TOKEN")
 e2e_expect_pixel "nothing grabbed before the capture" "$E2E_WIN" 100 100 $WHITE
+e2e_expect_eq "the title names Ctrl+Alt+J, the shortcut the desktop bound" \
+    "$TITLE  同时按下 CTRL + ALT + J 截图" "$(e2e_title)"
+e2e_expect_eq "one shortcut asked for" 1 "$(calls BindShortcuts)"
+e2e_expect_eq "the shortcut asked for" '"capture"' "$(nth_call BindShortcuts 1 '["shortcuts"][0]["id"]')"
+e2e_expect_eq "its preferred trigger" CTRL+ALT+j "$(asked_trigger 1)"
+e2e_expect_eq "no message with the shortcut bound" 0 "$(e2e_count "end of message box")"
 e2e_step "quenvale --capture runs the capture"
 "$QV_APP" --capture || e2e_fail "quenvale --capture did not reach the program"
 e2e_expect_pixel "the capture shows the monitor's stream" "$E2E_WIN" 100 100 $COLOUR
@@ -110,6 +128,8 @@ e2e_expect_pixel "live refresh shows the stream" "$E2E_WIN" 100 100 $COLOUR
 e2e_expect_eq "still one dialog after refreshes and a capture" 1 "$(calls Start)"
 e2e_close_app
 e2e_wait "$E2E_DEADLINE" "closing the window to close the portal session" calls_at_least Close 1
+e2e_wait "$E2E_DEADLINE" "closing the window to close the shortcut's session" \
+    calls_at_least ShortcutsClose 1
 
 # --- second run: the token goes back, no dialog
 new_monitor 2
@@ -122,6 +142,15 @@ e2e_expect_eq "the token came back to the desktop as its restore data" true \
 e2e_check "the token is kept again" test -s "$TOKEN"
 e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$TOKEN")"
 e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"
+e2e_expect_pixel "nothing grabbed before the shortcut" "$E2E_WIN" 100 100 $WHITE
+e2e_step "the desktop's shortcut runs the capture"
+e2e_expect_eq "the shortcut was bound in this run's session" "uint32 1" \
+    "$(activate | awk '/uint32/ { print $1, $2 }')"
+e2e_expect_pixel "the shortcut's capture shows the monitor's stream" "$E2E_WIN" 100 100 $COLOUR
+e2e_wait "$E2E_DEADLINE" "the window back after the shortcut's capture" e2e_viewable "$E2E_WIN"
+e2e_open_menu
+e2e_expect_eq "the shortcut's capture paused live refresh" $'开始\n[x] 暂停' "$(e2e_last_menu | head -n 2)"
+e2e_close_menu
 e2e_choose 开始
 e2e_expect_pixel "the second run shows the stream" "$E2E_WIN" 100 100 $COLOUR
 # The desktop stops the stream (as when the monitor is unplugged): one message, white grabs,
@@ -139,12 +168,40 @@ e2e_wait "$E2E_DEADLINE" "the second session closed" calls_at_least Close 2
 rm -f "$TOKEN"
 touch "$DENY"
 e2e_start_app denied
-e2e_wait_main_window
+# The message is due once events are handled; binding the shortcut, while the window is
+# made, waits for the portal's answer handling events: the message comes before the window.
 e2e_expect_message "Quenvale 需要屏幕录制的权限才能截屏，但桌面的权限对话框被取消了，现在截图只会是白色的。\n请重新启动 Quenvale，在桌面弹出的对话框中选择全部显示器并允许共享。" error
+e2e_wait_main_window
+e2e_expect_eq "the shortcut bound after the message" CTRL+ALT+j "$(asked_trigger "$(calls BindShortcuts)")"
 e2e_expect_eq "the denied run asked once" true "$(nth_call Start 3 '["denied"]')"
 e2e_check "no token after a denial" test ! -e "$TOKEN"
 e2e_choose 开始
 e2e_expect_pixel "grabs are white without the permission" "$E2E_WIN" 100 100 $WHITE
 e2e_close_app
 e2e_expect_eq "no further dialog" 3 "$(calls Start)"
+
+# --- the desktop will not bind Ctrl+Alt+J (another program has it): Ctrl+Alt+L
+rm -f "$DENY"
+new_monitor 3
+echo j >"$REFUSE"
+binds_before=$(calls BindShortcuts)
+e2e_start_app j_refused
+e2e_wait_main_window
+e2e_expect_eq "with J refused the title names Ctrl+Alt+L" \
+    "$TITLE  同时按下 CTRL + ALT + L 截图" "$(e2e_title)"
+e2e_expect_eq "J was asked for, then L" "CTRL+ALT+j CTRL+ALT+l" \
+    "$(asked_trigger $((binds_before + 1))) $(asked_trigger $((binds_before + 2)))"
+e2e_expect_eq "with J refused no message box" 0 "$(e2e_count "end of message box")"
+e2e_close_app
+
+# --- neither: the failure message before the window, the plain title, no shortcut
+echo l >>"$REFUSE"
+binds_before=$(calls BindShortcuts)
+e2e_start_app both_refused
+e2e_expect_message "快捷键注册失败,无法快捷截图" error
+e2e_wait_main_window
+e2e_expect_eq "with both refused the title has no hotkey" "$TITLE" "$(e2e_title)"
+e2e_expect_eq "J and L were both asked for" 2 $(($(calls BindShortcuts) - binds_before))
+e2e_expect_eq "no session has the shortcut" "uint32 0" "$(activate | awk '/uint32/ { print $1, $2 }')"
+e2e_close_app
 e2e_finish
