@@ -49,8 +49,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kService = "org.freedesktop.portal.Desktop";
-constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "capture";
 constexpr const char* kShortcutDescription = "截图";
@@ -60,9 +58,7 @@ constexpr auto kStepPatience = 30s;
 constexpr auto kBindPatience = 5min;
 
 QDBusMessage shortcutsCall(const char* method) {
-    return QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                          QString::fromLatin1(kGlobalShortcuts),
-                                          QString::fromLatin1(method));
+    return portalCall(kGlobalShortcuts, method);
 }
 
 // The portal hands the session's handle out as a string or as an object path.
@@ -92,13 +88,13 @@ struct Shortcuts {
 
     Shortcuts() {
         QDBusConnection::sessionBus().connect(
-            QString::fromLatin1(kService), QString::fromLatin1(kPath),
+            QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
             QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"), &activations,
             SLOT(onActivated(QDBusMessage)));
     }
     ~Shortcuts() {
         QDBusConnection::sessionBus().disconnect(
-            QString::fromLatin1(kService), QString::fromLatin1(kPath),
+            QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
             QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"), &activations,
             SLOT(onActivated(QDBusMessage)));
         for (const auto& [id, handle] : sessions)

@@ -11,7 +11,6 @@ namespace platform::portal {
 
 namespace {
 
-constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
 // The path the portal gives the request: /org/freedesktop/portal/desktop/request/SENDER/TOKEN
@@ -30,11 +29,15 @@ QString uniqueToken() {
     return QStringLiteral("quenvale%1").arg(++counter);
 }
 
+QDBusMessage portalCall(const char* interface, const char* method) {
+    return QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+        QString::fromLatin1(interface), QString::fromLatin1(method));
+}
+
 QVariant portalProperty(QDBusConnection& bus, const char* interface, const char* name,
                         std::chrono::milliseconds patience) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kPortalService), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = portalCall("org.freedesktop.DBus.Properties", "Get");
     get.setArguments({QString::fromLatin1(interface), QString::fromLatin1(name)});
     const QDBusMessage reply = bus.call(get, QDBus::Block, int(patience.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

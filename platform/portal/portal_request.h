@@ -39,6 +39,12 @@ private:
     bool answered_ = false;
 };
 
+constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+
+// A method call of one of the portal's interfaces on kPortalPath.
+QDBusMessage portalCall(const char* interface, const char* method);
+
 // A token unique within this process, for handle_token and session_handle_token.
 QString uniqueToken();
 

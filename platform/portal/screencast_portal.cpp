@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kService = "org.freedesktop.portal.Desktop";
-constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
 
 // The portal's own steps answer at once; Start waits for the user at the desktop's dialog.
@@ -32,9 +30,7 @@ constexpr uint kCursorHidden = 1;
 constexpr uint kPersistUntilRevoked = 2;
 
 QDBusMessage screenCastCall(const char* method) {
-    return QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                          QString::fromLatin1(kScreenCast),
-                                          QString::fromLatin1(method));
+    return portalCall(kScreenCast, method);
 }
 
 // A property of the ScreenCast portal; an invalid variant when there is no such portal.
