@@ -157,6 +157,10 @@ bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
         live->sessions.emplace(id, handle);
         return true;
     }
+    std::fprintf(stderr, "quenvale: the desktop did not bind the shortcut %s (%s)\n",
+                 qPrintable(trigger),
+                 r.error.isEmpty() ? qPrintable(QStringLiteral("response %1").arg(r.code))
+                                   : qPrintable(r.error));
     closePortalSession(handle);
     return false;
 }

@@ -8,7 +8,8 @@
 # white grabs. A denial gives the message, and the program stays usable with white grabs.
 # The same backend serves the global shortcuts (tests/portal/shortcuts_backend.py): the
 # hotkey is the shortcut bound with Ctrl+Alt+J, else Ctrl+Alt+L, else the failure message;
-# its activation runs the capture, and closing the window closes its session.
+# its activation runs the capture, and closing the window closes its session. A portal
+# without GlobalShortcuts leaves the session's own hotkey (here X key grabs) in place.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../harness/pipewire.sh"
 readonly BACKEND=$(dirname "${BASH_SOURCE[0]}")/../../portal/screencast_backend.py
@@ -47,14 +48,19 @@ new_monitor() {
 
 # --- the portal: the backend, then the frontend that loads it
 e2e_step "the portal frontend with the test backend"
-PORTALS=$E2E_DIR/portals
-mkdir -p "$PORTALS"
-cat >"$PORTALS/qvtest.portal" <<PORTAL
+# portal_file DIR INTERFACES: the backend's .portal file in DIR, serving INTERFACES.
+portal_file() {
+    mkdir -p "$1"
+    cat >"$1/qvtest.portal" <<PORTAL
 [portal]
 DBusName=org.freedesktop.impl.portal.desktop.qvtest
-Interfaces=org.freedesktop.impl.portal.ScreenCast;org.freedesktop.impl.portal.GlobalShortcuts;
+Interfaces=$2
 UseIn=qvtest
 PORTAL
+}
+PORTALS=$E2E_DIR/portals
+portal_file "$PORTALS" \
+    "org.freedesktop.impl.portal.ScreenCast;org.freedesktop.impl.portal.GlobalShortcuts;"
 CALLS=$E2E_ART/backend.calls
 DENY=$E2E_DIR/deny
 REFUSE=$E2E_DIR/refuse
@@ -64,15 +70,20 @@ REFUSE=$E2E_DIR/refuse
     --deny "$DENY" --streams "$STREAMS" --refuse "$REFUSE" >"$E2E_ART/backend.stderr" 2>&1 &
 e2e_own $!
 e2e_wait "$E2E_DEADLINE" "the test backend" grep -q '"ready"' "$CALLS"
-XDG_DESKTOP_PORTAL_DIR=$PORTALS XDG_CURRENT_DESKTOP=qvtest /usr/libexec/xdg-desktop-portal -r \
-    >"$E2E_ART/portal.stderr" 2>&1 &
-e2e_own $!
 portal_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop 2>/dev/null |
         grep -q 'boolean true'
 }
-e2e_wait "$E2E_DEADLINE" "the portal frontend" portal_up
+# start_frontend DIR: the frontend with the .portal file of DIR; FRONTEND is its PID.
+start_frontend() {
+    XDG_DESKTOP_PORTAL_DIR=$1 XDG_CURRENT_DESKTOP=qvtest /usr/libexec/xdg-desktop-portal -r \
+        >>"$E2E_ART/portal.stderr" 2>&1 &
+    FRONTEND=$!
+    e2e_own "$FRONTEND"
+    e2e_wait "$E2E_DEADLINE" "the portal frontend" portal_up
+}
+start_frontend "$PORTALS"
 # A press of the shortcut "capture" at the desktop: the backend's Activated signal.
 activate() {
     dbus-send --session --print-reply --dest=org.freedesktop.impl.portal.desktop.qvtest \
@@ -203,5 +214,21 @@ e2e_wait_main_window
 e2e_expect_eq "with both refused the title has no hotkey" "$TITLE" "$(e2e_title)"
 e2e_expect_eq "J and L were both asked for" 2 $(($(calls BindShortcuts) - binds_before))
 e2e_expect_eq "no session has the shortcut" "uint32 0" "$(activate | awk '/uint32/ { print $1, $2 }')"
+e2e_close_app
+
+# --- a desktop without GlobalShortcuts: the session's own hotkey (X key grabs here)
+e2e_step "the portal frontend again, without GlobalShortcuts"
+e2e_stop_pid "$FRONTEND"
+e2e_wait "$E2E_DEADLINE" "the first frontend gone" e2e_not portal_up
+portal_file "$E2E_DIR/portals-screencast" "org.freedesktop.impl.portal.ScreenCast;"
+start_frontend "$E2E_DIR/portals-screencast"
+binds_before=$(calls BindShortcuts)
+e2e_start_app no_shortcuts_portal
+e2e_wait_main_window
+e2e_expect_eq "without the portal's shortcuts the title names Ctrl+Alt+J" \
+    "$TITLE  同时按下 CTRL + ALT + J 截图" "$(e2e_title)"
+e2e_expect_eq "no shortcut asked of the portal" "$binds_before" "$(calls BindShortcuts)"
+e2e_x xdotool key ctrl+alt+j
+e2e_expect_pixel "the X key grab's Ctrl+Alt+J captures the stream" "$E2E_WIN" 100 100 $COLOUR
 e2e_close_app
 e2e_finish
