@@ -222,6 +222,7 @@ e2e_stop_pid "$FRONTEND"
 e2e_wait "$E2E_DEADLINE" "the first frontend gone" e2e_not portal_up
 portal_file "$E2E_DIR/portals-screencast" "org.freedesktop.impl.portal.ScreenCast;"
 start_frontend "$E2E_DIR/portals-screencast"
+new_monitor 4
 binds_before=$(calls BindShortcuts)
 e2e_start_app no_shortcuts_portal
 e2e_wait_main_window
