@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -18,5 +20,13 @@ int32_t registerHotkey(uint32_t modifiers, uint32_t virtualKey);
 
 // Releases a registration; identifier 0, or one not registered, fails and has no effect.
 bool releaseHotkey(int32_t identifier);
+
+// The combination a registration is bound to, in the desktop's own words ("Ctrl+Alt+J"),
+// where the desktop decides the binding (the GlobalShortcuts portal: the user may have
+// chosen another combination in its dialog or settings); empty where the registration holds
+// just the combination asked for; nullopt where nothing is bound (an identifier not
+// registered, a binding the desktop withdrew). When the desktop changes or withdraws a
+// binding later, the core hears of it (onHotkeyRebound).
+std::optional<std::string> hotkeyTrigger(int32_t identifier);
 
 } // namespace platform

@@ -6,19 +6,79 @@
 #include "viewer/core_state.h"
 #include "viewer/refresh.h"
 
+#include <algorithm>
+#include <optional>
+
 using platform::Control;
 
 namespace {
 
 constexpr uint32_t kCtrlAlt = platform::kModControl | platform::kModAlt;
 
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isKeyName(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+// The title and the hint name the combination the desktop reports for the hotkey, where it
+// decides the binding; elsewhere they stay as they are. A withdrawn binding is no hotkey.
+void nameBoundHotkey() {
+    const std::optional<std::string> words = platform::hotkeyTrigger(core::state().hotkeyId);
+    if (!words) {
+        platform::setWindowTitle(kTitleWithoutHotkey);
+        return;
+    }
+    const std::string text = hotkeyText(*words);
+    if (text.empty())
+        return;
+    platform::setWindowTitle(titleWithHotkey(text));
+    platform::setLabelText(hintWithHotkey(text));
+}
+
 } // namespace
+
+std::string hotkeyText(std::string_view desktopWords) {
+    const std::string_view words = trimmed(desktopWords);
+    std::string text;
+    size_t start = 0;
+    while (start <= words.size()) {
+        const size_t plus = std::min(words.find('+', start), words.size());
+        const std::string_view key = trimmed(words.substr(start, plus - start));
+        if (!isKeyName(key))
+            return std::string(words);
+        if (!text.empty())
+            text += " + ";
+        for (char c : key)
+            text += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        start = plus + 1;
+    }
+    return text;
+}
+
+std::string titleWithHotkey(std::string_view hotkey) {
+    return std::string(kTitleWithoutHotkey) + "  同时按下 " + std::string(hotkey) + " 截图";
+}
+
+std::string hintWithHotkey(std::string_view hotkey) {
+    return "点击右键打开操作菜单\r\n按" + std::string(hotkey) + " 可以隐藏窗口并截屏";
+}
 
 void registerCaptureHotkey() {
     int32_t& hotkeyId = core::state().hotkeyId;
     hotkeyId = platform::registerHotkey(kCtrlAlt, kKeyJ);
-    if (hotkeyId != 0)
+    if (hotkeyId != 0) {
+        nameBoundHotkey();
         return;
+    }
     hotkeyId = platform::registerHotkey(kCtrlAlt, kKeyL);
     // The texts name L even when L failed too: only the title loses the hint below.
     platform::setWindowTitle(kTitleWithHotkeyL);
@@ -26,7 +86,14 @@ void registerCaptureHotkey() {
     if (hotkeyId == 0) {
         platform::showMessageBox(kHotkeyFailedMessage, platform::MessageIcon::Error);
         platform::setWindowTitle(kTitleWithoutHotkey);
+        return;
     }
+    nameBoundHotkey();
+}
+
+void onHotkeyRebound(int32_t identifier) {
+    if (identifier != 0 && identifier == core::state().hotkeyId)
+        nameBoundHotkey();
 }
 
 void onCaptureHotkey(int32_t, int32_t) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 inline constexpr uint32_t kKeyJ = 74; // virtual-key codes
 inline constexpr uint32_t kKeyL = 76;
@@ -14,8 +16,19 @@ inline constexpr const char* kHintWithHotkeyL =
 inline constexpr const char* kHotkeyFailedMessage = "快捷键注册失败,无法快捷截图";
 inline constexpr const char* kTitleWithoutHotkey = "Quenvale - 多显示器截屏";
 
+// Where the desktop decides the binding (platform::hotkeyTrigger), the title and the hint
+// name the combination it reports, written as the texts above write theirs:
+// "Ctrl+Alt+J" -> "CTRL + ALT + J". Words that are not keys joined by '+' stay as the
+// desktop wrote them.
+std::string hotkeyText(std::string_view desktopWords);
+std::string titleWithHotkey(std::string_view hotkey);
+std::string hintWithHotkey(std::string_view hotkey);
+
 void registerCaptureHotkey();
 // The feedback event of 标签1; both arguments are ignored: every registered hotkey runs
 // the same capture sequence.
 void onCaptureHotkey(int32_t identifier, int32_t zero);
 void releaseCaptureHotkey();
+// The desktop bound the hotkey to another combination (the title and the hint name it), or
+// withdrew it (the title loses its hint, as when none could be registered).
+void onHotkeyRebound(int32_t identifier);

@@ -110,6 +110,7 @@ constexpr platform::common::CoreHandlers kHandlers{
     .onTimerTick = onTimerTick,
     .onCaptureHotkey = onCaptureHotkey,
     .releaseCaptureHotkey = releaseCaptureHotkey,
+    .onHotkeyRebound = onHotkeyRebound,
     .onHorizontalScroll = onHorizontalScroll,
     .onVerticalScroll = onVerticalScroll,
 };

@@ -14,6 +14,8 @@
 #include "platform/window.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::backend {
@@ -90,5 +92,9 @@ void messageBox(std::string_view textUtf8, std::string_view captionUtf8, Message
 // whatever program has the focus, calls common::onHotkeyPressed(id) on the GUI thread.
 bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey);
 bool unregisterHotkey(int32_t id);
+// The desktop's words for the combination it bound to `id` (platform/hotkey.h); empty where
+// the combination is the one asked for, nullopt where the desktop withdrew the binding. A
+// later change of the binding is reported with common::onHotkeyRebound(id).
+std::optional<std::string> hotkeyTrigger(int32_t id);
 
 } // namespace platform::backend

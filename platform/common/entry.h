@@ -33,6 +33,8 @@ struct CoreHandlers {
     void (*onCaptureHotkey)(int32_t identifier, int32_t zero) = nullptr;
     // The main window is about to be destroyed.
     void (*releaseCaptureHotkey)() = nullptr;
+    // The desktop bound a registered hotkey to another combination, or withdrew it.
+    void (*onHotkeyRebound)(int32_t identifier) = nullptr;
     // A user scroll changed a bar's stored position.
     void (*onHorizontalScroll)() = nullptr;
     void (*onVerticalScroll)() = nullptr;
@@ -82,6 +84,9 @@ void onUserScroll(Control bar, ScrollAction action, int thumb = 0) noexcept;
 void onNativeTimerTick(Timer t) noexcept;
 // A registered hotkey was pressed: the feedback event of 标签1.
 void onHotkeyPressed(int32_t id) noexcept;
+// The desktop changed or withdrew the binding of a registered hotkey (platform::hotkeyTrigger
+// tells the new one).
+void onHotkeyRebound(int32_t id) noexcept;
 // Another start of the program asked for a capture (`quenvale --capture`, which the
 // desktop's own key bindings can run where no global hotkey can be registered): the same
 // sequence as a press of the hotkey.

@@ -25,6 +25,12 @@ bool releaseHotkey(int32_t identifier) {
     return backend::unregisterHotkey(identifier);
 }
 
+std::optional<std::string> hotkeyTrigger(int32_t identifier) {
+    if (!common::windowState().hotkeys.contains(identifier))
+        return std::nullopt;
+    return backend::hotkeyTrigger(identifier);
+}
+
 } // namespace platform
 
 namespace platform::common {
@@ -34,6 +40,14 @@ void onHotkeyPressed(int32_t id) noexcept {
         const auto handler = windowState().handlers.onCaptureHotkey;
         if (mainWindowOpen() && handler && windowState().hotkeys.contains(id))
             handler(id, 0);
+    });
+}
+
+void onHotkeyRebound(int32_t id) noexcept {
+    guarded("onHotkeyRebound", [id] {
+        const auto handler = windowState().handlers.onHotkeyRebound;
+        if (mainWindowOpen() && handler && windowState().hotkeys.contains(id))
+            handler(id);
     });
 }
 

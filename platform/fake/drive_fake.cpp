@@ -54,6 +54,25 @@ void pressHotkey(uint32_t virtualKey) {
         platform::common::onHotkeyPressed(pressed);
 }
 
+void rebindHotkey(uint32_t virtualKey, const std::string& words) {
+    window().desktopTriggers[virtualKey] = words;
+    for (const auto& [id, key] : window().hotkeys)
+        if (key == virtualKey) {
+            platform::common::onHotkeyRebound(id);
+            return;
+        }
+}
+
+void withdrawHotkey(uint32_t virtualKey) {
+    for (const auto& [id, key] : window().hotkeys)
+        if (key == virtualKey) {
+            const int32_t withdrawn = id;
+            window().hotkeys.erase(withdrawn);
+            platform::common::onHotkeyRebound(withdrawn);
+            return;
+        }
+}
+
 void closeWindow() {
     platform::common::onMainWindowDestroying();
     window().created = false;

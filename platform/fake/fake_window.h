@@ -92,6 +92,9 @@ struct WindowState {
     platform::Point cursor{100, 200};
     // Virtual-key codes another program holds: registering them fails.
     std::vector<uint32_t> keysHeldElsewhere;
+    // Virtual-key code -> the desktop's words for what it binds when that key is asked for
+    // (a desktop that decides the binding, as the GlobalShortcuts portal); none: the key.
+    std::map<uint32_t, std::string> desktopTriggers;
     // The item the user picks in the next pop-up (consumed); none closes it without choice.
     std::optional<platform::MenuItemId> popupChoice;
     // Runs inside each message box's modal loop, while the box is open.
@@ -159,6 +162,10 @@ void rightClick(platform::Control c);
 void userScroll(platform::Control bar, platform::common::ScrollAction action, int thumb = 0);
 // A press of a combination: delivered if some registration holds the key.
 void pressHotkey(uint32_t virtualKey);
+// The desktop bound the registration of `virtualKey` to `words` instead, and says so.
+void rebindHotkey(uint32_t virtualKey, const std::string& words);
+// The desktop withdrew the binding of `virtualKey` (its presses no longer come), and says so.
+void withdrawHotkey(uint32_t virtualKey);
 void closeWindow();
 
 // --- the canvas picture

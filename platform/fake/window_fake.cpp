@@ -148,4 +148,13 @@ bool unregisterHotkey(int32_t id) {
     return fake::window().hotkeys.erase(id) == 1;
 }
 
+std::optional<std::string> hotkeyTrigger(int32_t id) {
+    const fake::WindowState& w = fake::window();
+    const auto hotkey = w.hotkeys.find(id);
+    if (hotkey == w.hotkeys.end())
+        return std::nullopt;
+    const auto words = w.desktopTriggers.find(hotkey->second);
+    return words == w.desktopTriggers.end() ? std::string() : words->second;
+}
+
 } // namespace platform::backend

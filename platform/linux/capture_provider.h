@@ -8,7 +8,9 @@
 #include "platform/screen.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace platform::session {
 
@@ -26,6 +28,9 @@ struct HotkeyProvider {
     const char* name = "";
     bool (*registerHotkey)(int32_t id, uint32_t modifiers, uint32_t virtualKey) = nullptr;
     bool (*unregisterHotkey)(int32_t id) = nullptr;
+    // The desktop's words for the combination it bound, nullopt once it withdrew it (may be
+    // null: the combination asked for).
+    std::optional<std::string> (*trigger)(int32_t id) = nullptr;
 };
 
 // Installs the tables (not copied: they live as long as the process, or until replaced).

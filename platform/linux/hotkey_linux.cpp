@@ -16,4 +16,11 @@ bool unregisterHotkey(int32_t id) {
     return p && p->unregisterHotkey && p->unregisterHotkey(id);
 }
 
+std::optional<std::string> hotkeyTrigger(int32_t id) {
+    const session::HotkeyProvider* p = session::installedHotkeys();
+    if (p && p->trigger)
+        return p->trigger(id);
+    return std::string();
+}
+
 } // namespace platform::backend

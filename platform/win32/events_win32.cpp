@@ -66,6 +66,11 @@ bool unregisterHotkey(int32_t id) {
     return UnregisterHotKey(win32::mainWindowHandle(), id) != 0;
 }
 
+// RegisterHotKey holds exactly the combination asked for.
+std::optional<std::string> hotkeyTrigger(int32_t) {
+    return std::string();
+}
+
 void messageBox(std::string_view textUtf8, std::string_view captionUtf8, MessageIcon icon) {
     const UINT iconStyle = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
     // No owner, MB_TASKMODAL: every window of the program is disabled while it is open. Its

@@ -50,6 +50,7 @@ const CoreHandlers kRecording{
     .onTimerTick = [](Timer) { handle("onTimerTick"); },
     .onCaptureHotkey = [](int32_t, int32_t) { handle("onCaptureHotkey"); },
     .releaseCaptureHotkey = [] { handle("releaseCaptureHotkey"); },
+    .onHotkeyRebound = [](int32_t) { handle("onHotkeyRebound"); },
     .onHorizontalScroll = [] { handle("onHorizontalScroll"); },
     .onVerticalScroll = [] { handle("onVerticalScroll"); },
 };
@@ -65,6 +66,7 @@ const Event kEvents[] = {
     {"onMenuItemChosen", [] { platform::common::onMenuCommand(menu::手动刷新); }},
     {"onTimerTick", [] { platform::common::onNativeTimerTick(Timer::时钟1); }},
     {"onCaptureHotkey", [] { platform::common::onHotkeyPressed(hotkey); }},
+    {"onHotkeyRebound", [] { platform::common::onHotkeyRebound(hotkey); }},
     // Alternating directions, so that every scroll changes the position.
     {"onHorizontalScroll",
      [] {

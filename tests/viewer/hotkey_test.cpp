@@ -7,6 +7,7 @@
 #include "viewer/core_state.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,88 @@ TEST_F(ViewerTest, PressDuringAMessageBoxRunsTheCaptureThere) {
     ASSERT_EQ(fake::window().messageBoxes.size(), 1u);
     EXPECT_GT(fake::findCall("load picture"), fake::findCall("message box"));
     EXPECT_TRUE(fake::window().shown);
+}
+
+TEST(HotkeyText, WritesTheDesktopsKeysAsTheTitleDoes) {
+    struct Case {
+        const char* words;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Ctrl+Alt+J", "CTRL + ALT + J"},
+        {"CTRL+ALT+j", "CTRL + ALT + J"},
+        {" Meta + Shift + S ", "META + SHIFT + S"},
+        {"F12", "F12"},
+        // Not keys joined by '+': the desktop's words as they stand.
+        {"Press Ctrl+Alt+J", "Press Ctrl+Alt+J"},
+        {"Ctrl+", "Ctrl+"},
+        {"Ctrl++", "Ctrl++"},
+        {"<Control><Alt>j", "<Control><Alt>j"},
+        {"⌃⌥J", "⌃⌥J"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hotkeyText(c.words), c.text) << c.words;
+    // The texts at creation and with L are these texts of their combinations.
+    EXPECT_EQ(titleWithHotkey("CTRL + ALT + J"), kTitleWithHotkeyJ);
+    EXPECT_EQ(hintWithHotkey("CTRL + ALT + J"), kHintWithHotkeyJ);
+    EXPECT_EQ(titleWithHotkey("CTRL + ALT + L"), kTitleWithHotkeyL);
+    EXPECT_EQ(hintWithHotkey("CTRL + ALT + L"), kHintWithHotkeyL);
+}
+
+// A desktop that decides the binding (the GlobalShortcuts portal) may bind another
+// combination than the one asked for: the title and the hint name the one it reports, then
+// and whenever it changes it; a withdrawn binding leaves the title without a hotkey.
+TEST_F(ViewerTest, TitleNamesTheCombinationTheDesktopBound) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> held;
+        std::map<uint32_t, std::string> bound;
+        const char* title;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"J as asked", {}, {{kKeyJ, "Ctrl+Alt+J"}}, kTitleWithHotkeyJ, kHintWithHotkeyJ},
+        {"another for J",
+         {},
+         {{kKeyJ, "Meta+Shift+S"}},
+         "Quenvale - 多显示器截屏  同时按下 META + SHIFT + S 截图",
+         "点击右键打开操作菜单\r\n按META + SHIFT + S 可以隐藏窗口并截屏"},
+        {"another for L",
+         {kKeyJ},
+         {{kKeyL, "Alt+F9"}},
+         "Quenvale - 多显示器截屏  同时按下 ALT + F9 截图",
+         "点击右键打开操作菜单\r\n按ALT + F9 可以隐藏窗口并截屏"},
+        {"words, not keys",
+         {},
+         {{kKeyJ, "Press Ctrl+Alt+J"}},
+         "Quenvale - 多显示器截屏  同时按下 Press Ctrl+Alt+J 截图",
+         "点击右键打开操作菜单\r\n按Press Ctrl+Alt+J 可以隐藏窗口并截屏"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRow();
+        fake::window().keysHeldElsewhere = c.held;
+        fake::window().desktopTriggers = c.bound;
+        start(kSmallMonitors);
+        EXPECT_EQ(fake::window().title, c.title);
+        EXPECT_EQ(fake::window().labelText, c.hint);
+        EXPECT_TRUE(fake::window().messageBoxes.empty());
+    }
+
+    // Later changes of the binding, then its withdrawal.
+    nextRow();
+    start(kSmallMonitors);
+    EXPECT_EQ(fake::window().title, kTitleWithHotkeyJ);
+    fake::rebindHotkey(kKeyJ, "Ctrl+Shift+P");
+    EXPECT_EQ(fake::window().title, "Quenvale - 多显示器截屏  同时按下 CTRL + SHIFT + P 截图");
+    EXPECT_EQ(fake::window().labelText,
+              "点击右键打开操作菜单\r\n按CTRL + SHIFT + P 可以隐藏窗口并截屏");
+    fake::rebindHotkey(kKeyJ, "Ctrl+Alt+J");
+    EXPECT_EQ(fake::window().title, kTitleWithHotkeyJ);
+    fake::withdrawHotkey(kKeyJ);
+    EXPECT_EQ(fake::window().title, kTitleWithoutHotkey);
+    EXPECT_TRUE(fake::window().messageBoxes.empty()) << "a withdrawal is no failed registration";
 }
 
 TEST_F(ViewerTest, ReleaseHappensAlsoWithoutAHotkeyAndFreesTheKeys) {
