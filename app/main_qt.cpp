@@ -8,6 +8,7 @@
 #include "platform/portal/portal_capture.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/session_qt.h"
+#include "platform/qt/widgets_qt.h"
 #include "viewer/main_window.h"
 
 #include <QApplication>
@@ -23,8 +24,10 @@ int run(QApplication& application, platform::session::CaptureKind capture) {
     const Session session(application, capture);
     if (!session.usable())
         return 1;
-    // The portal's session is opened before the window (its monitors make the monitor
-    // table, which the window's creation builds) and closed after it.
+    // The portal's capture is in place before the window (the toolkit's screens make the
+    // monitor table, which the window's creation builds); its session is opened once the
+    // window is shown and active, so that the desktop's dialog comes over it, and closed
+    // after the window.
     std::optional<platform::portal::PortalCapture> portal;
     // Where the portal captures, its GlobalShortcuts (where the desktop offers them) carry
     // the hotkey in place of the session's own; they must be in place before the window
@@ -32,6 +35,8 @@ int run(QApplication& application, platform::session::CaptureKind capture) {
     std::optional<platform::portal::PortalShortcuts> shortcuts;
     if (capture == platform::session::CaptureKind::Portal) {
         portal.emplace(platform::qt::showPortalMessage);
+        platform::qt::whenMainWindowActive(
+            [&portal](const QString& parentWindow) { portal->open(parentWindow); });
         shortcuts.emplace();
     }
     const platform::qt::CaptureListener trigger;

@@ -4,7 +4,7 @@
 #include "platform/common/entry.h"
 #include "platform/hotkey.h"
 #include "platform/portal/portal_request.h"
-#include "platform/portal/shortcut_activations.h"
+#include "platform/portal/shortcut_signals.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -12,9 +12,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
 
 namespace platform::portal {
 
@@ -50,6 +53,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kSession = "org.freedesktop.portal.Session";
 constexpr const char* kShortcutId = "capture";
 constexpr const char* kShortcutDescription = "截图";
 
@@ -68,55 +72,114 @@ QString handleOf(const QVariant& value) {
     return value.toString();
 }
 
-// Whether BindShortcuts' results list our shortcut with a trigger the desktop gave it.
-bool shortcutBound(const QVariant& value) {
+// The desktop's words for the trigger it gave our shortcut in a(sa{sv}) lists of shortcuts
+// (BindShortcuts' results, ShortcutsChanged); nullopt when it gave none.
+std::optional<std::string> boundTrigger(const QVariant& value) {
     if (!value.canConvert<QDBusArgument>())
-        return false;
+        return std::nullopt;
     const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
-    for (const PortalShortcut& s : shortcuts)
-        if (s.id == QLatin1String(kShortcutId) &&
-            !s.properties.value(QStringLiteral("trigger_description")).toString().isEmpty())
-            return true;
-    return false;
+    for (const PortalShortcut& s : shortcuts) {
+        const QString words = s.properties.value(QStringLiteral("trigger_description")).toString();
+        if (s.id == QLatin1String(kShortcutId) && !words.isEmpty())
+            return words.toStdString();
+    }
+    return std::nullopt;
 }
 
+// One registration: its portal session and what the desktop says the shortcut is bound to.
+struct Registration {
+    QString handle;
+    std::optional<std::string> trigger;
+};
+
+void activated(const QString& session, const QString& shortcut);
+void changed(const QString& session, const QVariant& shortcuts);
+void closed(const QString& session);
+
 // The registrations (hotkey id -> portal session), and the receiver of the portal's
-// Activated signal, while the provider is installed.
+// signals, while the provider is installed.
 struct Shortcuts {
-    std::map<int32_t, QString> sessions;
-    ShortcutActivations activations{&onActivated};
+    std::map<int32_t, Registration> sessions;
+    ShortcutSignals receiver{{activated, changed, closed}};
 
     Shortcuts() {
-        QDBusConnection::sessionBus().connect(
-            QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-            QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"), &activations,
-            SLOT(onActivated(QDBusMessage)));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                    QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"), &receiver,
+                    SLOT(onActivated(QDBusMessage)));
+        bus.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                    QString::fromLatin1(kGlobalShortcuts), QStringLiteral("ShortcutsChanged"),
+                    &receiver, SLOT(onShortcutsChanged(QDBusMessage)));
     }
     ~Shortcuts() {
-        QDBusConnection::sessionBus().disconnect(
-            QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-            QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"), &activations,
-            SLOT(onActivated(QDBusMessage)));
-        for (const auto& [id, handle] : sessions)
-            closePortalSession(handle);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.disconnect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                       QString::fromLatin1(kGlobalShortcuts), QStringLiteral("Activated"),
+                       &receiver, SLOT(onActivated(QDBusMessage)));
+        bus.disconnect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                       QString::fromLatin1(kGlobalShortcuts), QStringLiteral("ShortcutsChanged"),
+                       &receiver, SLOT(onShortcutsChanged(QDBusMessage)));
+        for (const auto& [id, registration] : sessions)
+            forget(registration.handle, true);
     }
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
 
-    // An activation of our shortcut in one of our sessions is a press of that hotkey.
-    static void onActivated(const QString& session, const QString& shortcut);
+    // Listens for the desktop closing a session of ours.
+    void watch(const QString& handle) {
+        QDBusConnection::sessionBus().connect(
+            QString::fromLatin1(kPortalService), handle, QString::fromLatin1(kSession),
+            QStringLiteral("Closed"), &receiver, SLOT(onSessionClosed(QDBusMessage)));
+    }
+    // Stops listening to a session, and closes it unless the desktop did.
+    void forget(const QString& handle, bool close) {
+        QDBusConnection::sessionBus().disconnect(
+            QString::fromLatin1(kPortalService), handle, QString::fromLatin1(kSession),
+            QStringLiteral("Closed"), &receiver, SLOT(onSessionClosed(QDBusMessage)));
+        if (close)
+            closePortalSession(handle);
+    }
+    // The registration whose session this is; end() when none.
+    std::map<int32_t, Registration>::iterator find(const QString& session) {
+        return std::find_if(sessions.begin(), sessions.end(),
+                            [&session](const auto& r) { return r.second.handle == session; });
+    }
 };
 
 Shortcuts* live = nullptr;
 
-void Shortcuts::onActivated(const QString& session, const QString& shortcut) {
+// An activation of our shortcut in one of our sessions is a press of that hotkey.
+void activated(const QString& session, const QString& shortcut) {
     if (!live || shortcut != QLatin1String(kShortcutId))
         return;
-    for (const auto& [id, handle] : live->sessions)
-        if (handle == session) {
-            common::onHotkeyPressed(id);
-            return;
-        }
+    const auto it = live->find(session);
+    if (it != live->sessions.end())
+        common::onHotkeyPressed(it->first);
+}
+
+// The user bound the shortcut anew in the desktop's settings (or unbound it).
+void changed(const QString& session, const QVariant& shortcuts) {
+    if (!live)
+        return;
+    const auto it = live->find(session);
+    if (it == live->sessions.end())
+        return;
+    it->second.trigger = boundTrigger(shortcuts);
+    common::onHotkeyRebound(it->first);
+}
+
+// The desktop ended the session: the shortcut is gone with it.
+void closed(const QString& session) {
+    if (!live)
+        return;
+    const auto it = live->find(session);
+    if (it == live->sessions.end())
+        return;
+    const int32_t id = it->first;
+    live->forget(session, false);
+    live->sessions.erase(it);
+    std::fprintf(stderr, "quenvale: the desktop closed the global shortcut's session\n");
+    common::onHotkeyRebound(id);
 }
 
 // CreateSession; the new session's handle, or empty.
@@ -135,8 +198,8 @@ QString createSession(QDBusConnection& bus) {
 }
 
 bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
-    const QString trigger = preferredTrigger(modifiers, virtualKey);
-    if (!live || id <= 0 || trigger.isEmpty() || live->sessions.contains(id))
+    const QString preferred = preferredTrigger(modifiers, virtualKey);
+    if (!live || id <= 0 || preferred.isEmpty() || live->sessions.contains(id))
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A session of its own for each registration: a combination the desktop did not bind
@@ -147,18 +210,21 @@ bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     const QList<PortalShortcut> shortcuts{
         {QString::fromLatin1(kShortcutId),
          {{QStringLiteral("description"), QString::fromUtf8(kShortcutDescription)},
-          {QStringLiteral("preferred_trigger"), trigger}}}};
+          {QStringLiteral("preferred_trigger"), preferred}}}};
     QDBusMessage bind = shortcutsCall("BindShortcuts");
     bind.setArguments(
         {QVariant::fromValue(QDBusObjectPath(handle)), QVariant::fromValue(shortcuts), QString()});
     const PortalResponse r = PortalRequest::call(bus, bind, {}, kBindPatience);
     // The provider may have been taken away while the answer was awaited.
-    if (r.code == 0 && live && shortcutBound(r.results.value(QStringLiteral("shortcuts")))) {
-        live->sessions.emplace(id, handle);
+    const std::optional<std::string> trigger =
+        boundTrigger(r.results.value(QStringLiteral("shortcuts")));
+    if (r.code == 0 && live && trigger) {
+        live->sessions.emplace(id, Registration{handle, trigger});
+        live->watch(handle);
         return true;
     }
     std::fprintf(stderr, "quenvale: the desktop did not bind the shortcut %s (%s)\n",
-                 qPrintable(trigger),
+                 qPrintable(preferred),
                  r.error.isEmpty() ? qPrintable(QStringLiteral("response %1").arg(r.code))
                                    : qPrintable(r.error));
     closePortalSession(handle);
@@ -171,12 +237,23 @@ bool unregisterShortcut(int32_t id) {
     const auto it = live->sessions.find(id);
     if (it == live->sessions.end())
         return false;
-    closePortalSession(it->second);
+    live->forget(it->second.handle, true);
     live->sessions.erase(it);
     return true;
 }
 
-const session::HotkeyProvider kPortalShortcuts{"portal", registerShortcut, unregisterShortcut};
+// The desktop's words for the combination it bound; nullopt once it withdrew it.
+std::optional<std::string> shortcutTrigger(int32_t id) {
+    if (!live)
+        return std::nullopt;
+    const auto it = live->sessions.find(id);
+    if (it == live->sessions.end())
+        return std::nullopt;
+    return it->second.trigger;
+}
+
+const session::HotkeyProvider kPortalShortcuts{"portal", registerShortcut, unregisterShortcut,
+                                               shortcutTrigger};
 
 } // namespace
 

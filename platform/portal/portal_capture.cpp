@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,7 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 using pipewire::Clock;
 
-// The first frames of all monitors, at start-up: their sizes make the monitor table.
+// The first frames of all monitors, once the session is open: a refresh right after the
+// dialog already shows them.
 constexpr auto kFirstFramePatience = 5s;
 // After the window was hidden for a grab, the desktop sends the frame without it within a
 // frame time or two; a monitor whose picture did not change sends none, so the wait is short.
@@ -63,6 +65,7 @@ struct PortalCapture::State {
     ScreenCastSession session;
     std::unique_ptr<pipewire::StreamConsumer> consumer;
     std::vector<ScreenRect> monitors;
+    bool opened = false;
     Clock::time_point hiddenAt;
     bool hiddenPending = false;
     bool endReported = false;
@@ -138,21 +141,29 @@ void windowHidden() {
 const session::CaptureProvider kProvider{"portal-screencast", enumerateScreens, displayBitCount,
                                          copyScreenArea, windowHidden};
 
+// The toolkit's screens in the desktop's coordinates, as the portal gives stream positions.
 std::vector<ScreenGeometry> toolkitScreens() {
     std::vector<ScreenGeometry> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        // Device pixels: Qt's scaling is off in this program (session_qt.cpp).
         const QRect g = screen->geometry();
         screens.push_back({g.x(), g.y(), g.width(), g.height()});
     }
     return screens;
 }
 
-// Without streams the monitors are the toolkit's screens: the window, its menu and its
-// monitor items work as usual, and every grab gives the white picture.
-void useToolkitScreens(PortalCapture::State& s) {
-    for (const ScreenGeometry& g : toolkitScreens())
-        s.monitors.push_back({g.x, g.y, g.x + g.width, g.y + g.height});
+// The monitors: the toolkit's screens in device pixels. Qt keeps a screen's top-left corner
+// where the desktop has it and scales its size by the screen's ratio (1 on X11, where the
+// program turns Qt's scaling off; the compositor's scale on Wayland), so a monitor is as
+// large as the frames its stream sends.
+std::vector<ScreenRect> toolkitMonitors() {
+    std::vector<ScreenRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        monitors.push_back({g.x(), g.y(), g.x() + int32_t(std::lround(g.width() * ratio)),
+                            g.y() + int32_t(std::lround(g.height() * ratio))});
+    }
+    return monitors;
 }
 
 } // namespace
@@ -160,14 +171,21 @@ void useToolkitScreens(PortalCapture::State& s) {
 PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.notify = notify;
+    s.monitors = toolkitMonitors();
     s.previous = session::installedCapture();
     gActive = &s;
     session::installCapture(&kProvider);
+}
 
+void PortalCapture::open(const QString& parentWindow) {
+    State& s = *state_;
+    if (s.opened)
+        return;
+    s.opened = true;
     const std::string tokenPath =
         restoreTokenPath([](const char* name) { return std::getenv(name); });
     std::string detail;
-    const StartResult result = s.session.start(readRestoreToken(tokenPath), detail);
+    const StartResult result = s.session.start(readRestoreToken(tokenPath), parentWindow, detail);
     std::fprintf(stderr, "quenvale: %s\n", detail.c_str());
     if (s.session.newRestoreToken()) {
         std::string error;
@@ -175,12 +193,12 @@ PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) 
             std::fprintf(stderr, "quenvale: the portal's restore token is not kept: %s\n",
                          error.c_str());
     }
+    // The window was closed while the desktop's dialog was up: nothing more to do.
+    if (result == StartResult::Abandoned)
+        return;
     if (result != StartResult::Started) {
-        useToolkitScreens(s);
-        if (result == StartResult::Cancelled)
-            tellLater(kCancelledText, kCancelledLog);
-        else
-            tellLater(kNoPortalText, kNoPortalLog);
+        tellLater(result == StartResult::Cancelled ? kCancelledText : kNoPortalText,
+                  result == StartResult::Cancelled ? kCancelledLog : kNoPortalLog);
         return;
     }
 
@@ -188,25 +206,27 @@ PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) 
     s.consumer = pipewire::StreamConsumer::connect(s.session.takePipeWireFd(), error);
     if (!s.consumer) {
         std::fprintf(stderr, "quenvale: %s\n", error.c_str());
-        useToolkitScreens(s);
         tellLater(kNoPortalText, kNoPortalLog);
         return;
     }
-    const std::vector<ScreenGeometry> places = placeStreams(s.session.streams(), toolkitScreens());
-    for (size_t i = 0; i < places.size(); ++i)
-        if (!s.consumer->addStream({s.session.streams()[i].nodeId, places[i].x, places[i].y},
-                                   error))
+    // Each stream is drawn where its screen's monitor is; a stream that shows no screen of
+    // the toolkit's is left out.
+    const std::vector<int> shown = matchStreams(s.session.streams(), toolkitScreens());
+    size_t streaming = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] < 0 || size_t(shown[i]) >= s.monitors.size()) {
+            std::fprintf(stderr, "quenvale: the portal's stream %zu shows no screen of ours\n", i);
+            continue;
+        }
+        const ScreenRect& m = s.monitors[size_t(shown[i])];
+        if (s.consumer->addStream({s.session.streams()[i].nodeId, m.left, m.top}, error))
+            ++streaming;
+        else
             std::fprintf(stderr, "quenvale: %s\n", error.c_str());
-    // The monitor table, once: each monitor as large as its frames (the desktop's own
-    // pixels), or as the portal said where no frame came in time.
-    s.consumer->waitForFrames(Clock::time_point{}, Clock::now() + kFirstFramePatience);
-    const std::vector<pipewire::StreamStatus> status = s.consumer->status();
-    for (size_t i = 0; i < status.size(); ++i) {
-        const int32_t w = status[i].width > 0 ? status[i].width : places[i].width;
-        const int32_t h = status[i].height > 0 ? status[i].height : places[i].height;
-        if (w > 0 && h > 0)
-            s.monitors.push_back({places[i].x, places[i].y, places[i].x + w, places[i].y + h});
     }
+    s.consumer->waitForFrames(Clock::time_point{}, Clock::now() + kFirstFramePatience);
+    std::fprintf(stderr, "quenvale: capturing %zu of %zu monitors through the portal\n", streaming,
+                 s.monitors.size());
 }
 
 PortalCapture::~PortalCapture() {

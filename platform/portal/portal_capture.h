@@ -1,7 +1,10 @@
 // The capture provider of desktops whose screens are reached through the ScreenCast portal
 // (GNOME, KDE, any compositor without the wlroots capture): the portal session is opened
-// once, at start-up, the monitors are its streams, and grabs copy the newest frame of each.
+// once, when the window is first shown, and grabs copy the newest frame of each monitor's
+// stream.
 #pragma once
+
+#include <QString>
 
 #include <memory>
 
@@ -11,11 +14,13 @@ namespace platform::portal {
 // own language), `log` for stderr. Called on the GUI thread, outside any grab.
 using Notify = void (*)(const char* text, const char* log);
 
-// Opens the session (the desktop's dialog, at most once per run, unless the stored token is
-// accepted), stores the new restore token, starts the streams and installs the provider
-// for the life of the object, in place of the one installed before. When the portal is
-// missing or the user says no, the user is told and the provider has no monitors: the
-// program stays usable, its grabs give the white picture.
+// Installs the provider for the life of the object, in place of the one installed before.
+// Its monitors are the toolkit's screens (the monitor table is built from them when the
+// window is), each grabbed from the stream that shows it once the session is open. open()
+// opens the session when the main window is shown and active, so that the desktop's dialog
+// comes to a window the user sees; until then, and for good when the portal is missing or
+// the user says no, grabs give the white picture, the user is told why, and the program
+// stays usable.
 class PortalCapture {
 public:
     explicit PortalCapture(Notify notify);
@@ -23,6 +28,11 @@ public:
     ~PortalCapture();
     PortalCapture(const PortalCapture&) = delete;
     PortalCapture& operator=(const PortalCapture&) = delete;
+
+    // Opens the session, once (later calls do nothing): the desktop's dialog, unless the
+    // stored restore token is accepted, with `parentWindow` as its parent (the portal's
+    // "x11:<id>" form; empty for none); the new token stored; the streams started.
+    void open(const QString& parentWindow);
 
     struct State;
 

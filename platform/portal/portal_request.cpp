@@ -1,6 +1,8 @@
 // Calls of portals that answer through a Request object (portal_request.h).
 #include "platform/portal/portal_request.h"
 
+#include "platform/common/entry.h"
+
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -87,6 +89,11 @@ PortalResponse PortalRequest::call(QDBusConnection bus, QDBusMessage message, QV
                         &request, slot);
         }
     }
+    // Closing the window ends every event loop (platform/qt); the wait ends with it.
+    const bool windowWasOpen = common::mainWindowOpen();
+    const auto windowClosed = [windowWasOpen] {
+        return windowWasOpen && !common::mainWindowOpen();
+    };
     if (!request.answered_) {
         QEventLoop loop;
         QTimer deadline;
@@ -94,14 +101,18 @@ PortalResponse PortalRequest::call(QDBusConnection bus, QDBusMessage message, QV
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(&request, &PortalRequest::answered, &loop, &QEventLoop::quit);
         deadline.start(patience);
-        while (!request.answered_ && deadline.isActive())
+        while (!request.answered_ && deadline.isActive() && !windowClosed())
             loop.exec();
     }
     bus.disconnect(QString::fromLatin1(kPortalService), path,
                    QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), &request,
                    slot);
-    if (!request.answered_)
+    if (!request.answered_ && windowClosed()) {
+        request.response_.abandoned = true;
+        request.response_.error = QStringLiteral("the window was closed before the answer");
+    } else if (!request.answered_) {
         request.response_.error = QStringLiteral("no answer from the portal in time");
+    }
     return request.response_;
 }
 

@@ -1,6 +1,7 @@
 // One call of a desktop portal that answers through a Request object: the Response signal
 // of the request's path is listened to before the call is made (so an answer that comes
-// at once is not lost), then waited for in a nested event loop with a deadline.
+// at once is not lost), then waited for in a nested event loop with a deadline, or until the
+// main window, open when the wait began, is closed.
 #pragma once
 
 #include <QDBusConnection>
@@ -18,6 +19,8 @@ struct PortalResponse {
     int code = -1;
     QVariantMap results;
     QString error; // the D-Bus error of a failed call
+    // The main window was closed while the answer was awaited (the wait ends then).
+    bool abandoned = false;
 };
 
 class PortalRequest : public QObject {

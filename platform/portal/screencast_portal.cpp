@@ -103,7 +103,7 @@ int ScreenCastSession::takePipeWireFd() {
 }
 
 StartResult ScreenCastSession::start(const std::optional<std::string>& restoreToken,
-                                     std::string& detail) {
+                                     const QString& parentWindow, std::string& detail) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         detail = "no D-Bus session bus";
@@ -122,7 +122,7 @@ StartResult ScreenCastSession::start(const std::optional<std::string>& restoreTo
     sessionHandle_ = r.results.value(QStringLiteral("session_handle")).toString();
     if (r.code != 0 || sessionHandle_.isEmpty()) {
         detail = failure("CreateSession", r);
-        return StartResult::Failed;
+        return r.abandoned ? StartResult::Abandoned : StartResult::Failed;
     }
 
     QDBusMessage select = screenCastCall("SelectSources");
@@ -141,14 +141,18 @@ StartResult ScreenCastSession::start(const std::optional<std::string>& restoreTo
     r = PortalRequest::call(bus, select, selection, kStepPatience);
     if (r.code != 0) {
         detail = failure("SelectSources", r);
+        if (r.abandoned)
+            return StartResult::Abandoned;
         return r.code == 1 ? StartResult::Cancelled : StartResult::Failed;
     }
 
-    // No parent window: the session starts before the program's window exists (its monitor
-    // table is made when the window is), so the desktop shows its dialog on its own.
     QDBusMessage startCall = screenCastCall("Start");
-    startCall.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_)), QString()});
+    startCall.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_)), parentWindow});
     r = PortalRequest::call(bus, startCall, {}, kDialogPatience);
+    if (r.abandoned) {
+        detail = "the window was closed while the desktop's dialog was up";
+        return StartResult::Abandoned;
+    }
     if (r.code == 1) {
         detail = "the user did not allow the screen capture in the desktop's dialog";
         return StartResult::Cancelled;

@@ -29,6 +29,7 @@ enum class StartResult {
     Cancelled, // the user said no in the desktop's dialog
     Failed,    // the portal refused or did not answer
     NoPortal,  // no ScreenCast portal on the session bus
+    Abandoned, // the main window was closed before the desktop answered
 };
 
 class ScreenCastSession {
@@ -41,9 +42,11 @@ public:
 
     // CreateSession, SelectSources (monitors, several, the cursor left out where the
     // desktop offers that, kept until revoked, with `restoreToken` where there is one),
-    // Start (the desktop's dialog, unless it accepts the token), OpenPipeWireRemote.
-    // `detail` gets a sentence in English for the log.
-    StartResult start(const std::optional<std::string>& restoreToken, std::string& detail);
+    // Start (the desktop's dialog, unless it accepts the token, with `parentWindow` as its
+    // parent: "x11:<id>", or empty), OpenPipeWireRemote. `detail` gets a sentence in English
+    // for the log.
+    StartResult start(const std::optional<std::string>& restoreToken, const QString& parentWindow,
+                      std::string& detail);
 
     const std::vector<PortalStream>& streams() const { return streams_; }
     // The token the portal handed back at Start (it replaces the stored one), if any.

@@ -1,47 +1,33 @@
-// Placing the portal's streams on the desktop (stream_placement.h).
+// Matching the portal's streams to the toolkit's screens (stream_placement.h).
 #include "platform/portal/stream_placement.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::portal {
 
-std::vector<ScreenGeometry> placeStreams(const std::vector<PortalStream>& streams,
-                                         const std::vector<ScreenGeometry>& screens) {
-    std::vector<ScreenGeometry> placed;
+std::vector<int> matchStreams(const std::vector<PortalStream>& streams,
+                              const std::vector<ScreenGeometry>& screens) {
+    std::vector<int> shown(streams.size(), -1);
     std::vector<bool> taken(screens.size(), false);
-    int32_t rightEdge = 0;
-    for (const ScreenGeometry& s : screens)
-        rightEdge = std::max(rightEdge, s.x + s.width);
-    // Streams that carry a position claim the screen at that place first.
-    for (const PortalStream& stream : streams)
-        if (stream.hasPosition)
-            for (size_t i = 0; i < screens.size(); ++i)
-                if (!taken[i] && screens[i].x == stream.x && screens[i].y == stream.y) {
-                    taken[i] = true;
-                    break;
-                }
-    for (const PortalStream& stream : streams) {
-        ScreenGeometry g{stream.x, stream.y, stream.hasSize ? stream.width : 0,
-                         stream.hasSize ? stream.height : 0};
-        if (!stream.hasPosition) {
-            bool found = false;
-            for (size_t i = 0; i < screens.size() && !found; ++i)
-                if (!taken[i] && stream.hasSize && screens[i].width == stream.width &&
-                    screens[i].height == stream.height) {
-                    taken[i] = true;
-                    g.x = screens[i].x;
-                    g.y = screens[i].y;
-                    found = true;
-                }
-            if (!found) {
-                g.x = rightEdge;
-                g.y = 0;
-            }
-        }
-        rightEdge = std::max(rightEdge, g.x + g.width);
-        placed.push_back(g);
-    }
-    return placed;
+    // Each still unmatched stream that passes `test` takes the first free screen that fits.
+    const auto claim =
+        [&](const std::function<bool(const PortalStream&, const ScreenGeometry&)>& fits) {
+            for (size_t i = 0; i < streams.size(); ++i)
+                for (size_t j = 0; j < screens.size() && shown[i] < 0; ++j)
+                    if (!taken[j] && fits(streams[i], screens[j])) {
+                        taken[j] = true;
+                        shown[i] = int(j);
+                    }
+        };
+    claim([](const PortalStream& s, const ScreenGeometry& g) {
+        return s.hasPosition && g.x == s.x && g.y == s.y;
+    });
+    claim([](const PortalStream& s, const ScreenGeometry& g) {
+        return !s.hasPosition && s.hasSize && g.width == s.width && g.height == s.height;
+    });
+    claim([](const PortalStream&, const ScreenGeometry&) { return true; });
+    return shown;
 }
 
 } // namespace platform::portal

@@ -1,5 +1,5 @@
-// Where each monitor stream of the ScreenCast portal lies on the desktop. Pure code: tested
-// without a portal.
+// Which monitor each stream of the ScreenCast portal shows. Pure code: tested without a
+// portal.
 #pragma once
 
 #include "platform/portal/screencast_portal.h"
@@ -13,12 +13,14 @@ struct ScreenGeometry {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-// The desktop positions of the streams, in the portal's order. A stream with a position
-// keeps it. A desktop that leaves positions out (KDE before 6.6) still gives each stream's
-// size: such a stream takes the place of the first of the toolkit's screens (in their
-// order) of the same size not taken yet, and where none fits it goes right of everything
-// placed so far, so that monitors never overlap.
-std::vector<ScreenGeometry> placeStreams(const std::vector<PortalStream>& streams,
-                                         const std::vector<ScreenGeometry>& screens);
+// The toolkit's screen each stream shows, in the portal's order: an index into `screens`
+// (the toolkit's screens, in the desktop's coordinates as the portal gives them), or -1.
+// A stream with a position shows the screen whose top-left corner is there. A desktop that
+// leaves positions out (KDE before 6.6) still gives each stream's size: such a stream shows
+// the first screen, in the toolkit's order, of that size not taken yet. A stream left over
+// shows the first screen not taken yet (desktops list their monitors in one order); with
+// more streams than screens, the last ones show none.
+std::vector<int> matchStreams(const std::vector<PortalStream>& streams,
+                              const std::vector<ScreenGeometry>& screens);
 
 } // namespace platform::portal

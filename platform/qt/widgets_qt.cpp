@@ -6,10 +6,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace platform::qt {
 
@@ -27,8 +31,38 @@ void MainWindow::noticeRatioChange() {
         common::onDisplayScaleChanged(ratio);
 }
 
+namespace {
+
+constexpr auto kActivationPatience = std::chrono::seconds(3);
+
+std::function<void(const QString&)>& whenActive() {
+    static std::function<void(const QString&)> run;
+    return run;
+}
+
+} // namespace
+
+void whenMainWindowActive(std::function<void(const QString& parentWindow)> run) {
+    whenActive() = std::move(run);
+}
+
+void MainWindow::runWhenActive() {
+    std::function<void(const QString&)> run = std::move(whenActive());
+    whenActive() = nullptr;
+    if (!run)
+        return;
+    const QString parent = QGuiApplication::platformName() == QLatin1String("xcb")
+                               ? QStringLiteral("x11:%1").arg(winId(), 0, 16)
+                               : QString();
+    QTimer::singleShot(0, this, [run = std::move(run), parent] { run(parent); });
+}
+
 bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        runWhenActive();
+    else if (event->type() == QEvent::Show && whenActive())
+        QTimer::singleShot(kActivationPatience, this, [this] { runWhenActive(); });
     // Qt 6.4 tells a change of screen but has no event for a change of a screen's ratio:
     // both are looked for where they show, a new screen and a new backing store (exposure).
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show ||

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <functional>
+
 namespace platform::qt {
 
 // The top-level window. Its geometry is the client area; the frame is the window manager's.
@@ -29,6 +31,8 @@ private:
     // Reports a device-pixel ratio other than the furniture's scale (the window moved to a
     // screen of another scale, or the screen's scale changed).
     void noticeRatioChange();
+    // Runs what whenMainWindowActive was given, the first time only.
+    void runWhenActive();
 };
 
 // 画板2: paints from a backing image of exactly its own size in device pixels, which keeps
@@ -112,6 +116,14 @@ struct MainWidgets {
 };
 
 const MainWidgets& mainWidgets();
+
+// Runs `run` once, from the event loop (outside any event of the window), when the main
+// window first becomes active, or 3 s after it was first shown without becoming active (a
+// desktop that does not give new windows the focus). `parentWindow` names the window for
+// the desktop portal's dialogs: "x11:<window id in hex>" on X11; empty on Wayland, where a
+// window is named to other programs through the xdg-foreign protocol, which Qt 6.4 does not
+// offer.
+void whenMainWindowActive(std::function<void(const QString& parentWindow)> run);
 
 // Destroys the main window and everything it owns (run when the event loop has ended).
 void destroyMainWindow();

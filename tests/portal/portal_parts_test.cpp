@@ -146,39 +146,39 @@ PortalStream stream(uint32_t node, bool positioned, int32_t x, int32_t y, int32_
     return s;
 }
 
-TEST(StreamPlacement, PositionsKeptOrMatchedToScreensBySizeAndOrder) {
+TEST(StreamPlacement, EachStreamShowsTheScreenAtItsPlaceOrOfItsSizeOrNext) {
     const std::vector<ScreenGeometry> screens{
         {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {3200, 0, 1920, 1080}};
     struct Row {
         const char* what;
         std::vector<PortalStream> streams;
-        std::vector<std::pair<int32_t, int32_t>> expected;
+        std::vector<int> shown;
     };
     const Row rows[] = {
         {"positions given",
          {stream(1, true, 1920, 0, 1280, 1024), stream(2, true, 0, 0, 1920, 1080)},
-         {{1920, 0}, {0, 0}}},
+         {1, 0}},
         {"no positions: same sizes taken in the screens' order",
          {stream(1, false, 0, 0, 1920, 1080), stream(2, false, 0, 0, 1280, 1024),
           stream(3, false, 0, 0, 1920, 1080)},
-         {{0, 0}, {1920, 0}, {3200, 0}}},
-        {"a positioned stream's screen is not given to another",
-         {stream(1, true, 0, 0, 1920, 1080), stream(2, false, 0, 0, 1920, 1080)},
-         {{0, 0}, {3200, 0}}},
-        {"no screen of that size: right of everything",
-         {stream(1, false, 0, 0, 800, 600)},
-         {{5120, 0}}},
+         {0, 1, 2}},
+        {"a positioned stream's screen is not given to a later one of its size",
+         {stream(1, false, 0, 0, 1920, 1080), stream(2, true, 0, 0, 1920, 1080)},
+         {2, 0}},
+        {"no screen of its size or at its place: the next free screen",
+         {stream(1, false, 0, 0, 800, 600), stream(2, true, 77, 0, 1920, 1080)},
+         {0, 1}},
+        {"more streams than screens: the last show none",
+         {stream(1, true, 0, 0, 1920, 1080), stream(2, true, 1920, 0, 1280, 1024),
+          stream(3, true, 3200, 0, 1920, 1080), stream(4, true, 5120, 0, 640, 480)},
+         {0, 1, 2, -1}},
+        {"no streams", {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::vector<ScreenGeometry> placed = placeStreams(row.streams, screens);
-        ASSERT_EQ(placed.size(), row.expected.size());
-        for (size_t i = 0; i < placed.size(); ++i) {
-            EXPECT_EQ(placed[i].x, row.expected[i].first) << i;
-            EXPECT_EQ(placed[i].y, row.expected[i].second) << i;
-            EXPECT_EQ(placed[i].width, row.streams[i].width) << i;
-        }
+        EXPECT_EQ(matchStreams(row.streams, screens), row.shown);
     }
+    EXPECT_EQ(matchStreams({stream(1, true, 0, 0, 640, 480)}, {}), std::vector<int>{-1});
 }
 
 // A PipeWire format names bytes in memory order: the pixel R=0x12, G=0x34, B=0x56 written in

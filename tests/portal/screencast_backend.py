@@ -4,14 +4,17 @@ xdg-desktop-portal frontend: it grants the monitors given on its command line (P
 with their places), stands for the desktop's permission dialog, and records every call. It
 serves the desktop's global shortcuts too (shortcuts_backend.py).
 
-    screencast_backend.py --bus-name NAME --log FILE --deny FILE --streams FILE [--refuse FILE]
+    screencast_backend.py --bus-name NAME --log FILE --deny FILE --streams FILE
+                          [--refuse FILE] [--rebind FILE] [--hold FILE]
 
 The streams file holds one monitor a line, "NODE,X,Y,W,H", read at each Start: as on a real
 desktop, each session gets streams of its own.
 
 Each call is a JSON line in the log: {"call": "SelectSources", "options": {...}}; Start also
 says whether the dialog was shown ("dialog": true unless the restore data it handed out
-earlier came back). While the file --deny names exists, the dialog is cancelled by the user.
+earlier came back) and which parent window it was given. While the file --deny names exists,
+the dialog is cancelled by the user; while the file --hold names exists, the dialog stays
+up (the user has not answered yet): Start answers once the file is gone.
 Sessions closed by the frontend are logged as {"call": "Close", "session": PATH}
 ("ShortcutsClose" for those of the global shortcuts).
 """
@@ -74,6 +77,13 @@ class Backend(GlobalShortcuts):
     def open_session(self, path, closed_call="Close"):
         self.sessions[path] = Session(self, path, closed_call)
 
+    def close_session(self, path):
+        session = self.sessions.pop(path, None)
+        if session:
+            session.Closed()
+            session.remove_from_connection()
+        self.session_closed(path)
+
     def record(self, entry):
         with open(self.args.log, "a") as log:
             log.write(json.dumps(entry) + "\n")
@@ -91,13 +101,31 @@ class Backend(GlobalShortcuts):
             self.restore[str(session_handle)] = plain(options["restore_data"])
         return 0, {}
 
-    @dbus.service.method(IMPL, in_signature="oossa{sv}", out_signature="ua{sv}")
-    def Start(self, handle, session_handle, app_id, parent_window, options):
+    @dbus.service.method(IMPL, in_signature="oossa{sv}", out_signature="ua{sv}",
+                         async_callbacks=("reply", "error"))
+    def Start(self, handle, session_handle, app_id, parent_window, options, reply, error):
         restored = self.restore.get(str(session_handle))
         dialog = restored is None or restored[0] != RESTORE_KEY or restored[2] != RESTORE_KEY
-        denied = dialog and os.path.exists(self.args.deny)
+        held = dialog and bool(self.args.hold) and os.path.exists(self.args.hold)
         self.record({"call": "Start", "parent_window": str(parent_window), "dialog": dialog,
-                     "denied": denied})
+                     "held": held})
+
+        def answer():
+            if self.args.hold and os.path.exists(self.args.hold) and dialog:
+                return True  # the user has not answered yet: look again later
+            try:
+                reply(*self.start_answer(dialog))
+            except Exception as e:  # noqa: BLE001 (the caller gets the failure)
+                error(e)
+            return False
+
+        if answer():
+            GLib.timeout_add(50, answer)
+
+    def start_answer(self, dialog):
+        """Start's answer once the user has answered the dialog (if one was shown)."""
+        denied = dialog and os.path.exists(self.args.deny)
+        self.record({"call": "Answer", "denied": denied})
         if denied:
             return 1, {}
         streams = dbus.Array([], signature="(ua{sv})")
@@ -138,6 +166,8 @@ def main():
     parser.add_argument("--deny", required=True)
     parser.add_argument("--streams", required=True)
     parser.add_argument("--refuse", default="")
+    parser.add_argument("--rebind", default="")
+    parser.add_argument("--hold", default="")
     args = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()

@@ -1,14 +1,21 @@
 """The desktop's global shortcuts (org.freedesktop.impl.portal.GlobalShortcuts) for the test
 backend of the portal (screencast_backend.py), whose object serves them beside its
 ScreenCast: CreateSession, BindShortcuts (recording the preferred trigger asked for),
-ListShortcuts, and the Activated signal on a command of the test:
+ListShortcuts, and on commands of the test the signals a desktop sends:
 
     dbus-send --session --dest=BUS_NAME /org/freedesktop/portal/desktop \\
-        org.quenvale.Test.Activate string:SHORTCUT_ID
+        org.quenvale.Test.Activate string:SHORTCUT_ID        (a press: Activated)
+        org.quenvale.Test.Rebind string:SHORTCUT_ID string:WORDS
+                            (the user bound it anew in the settings: ShortcutsChanged)
+        org.quenvale.Test.CloseShortcutSessions              (Session.Closed)
 
-The file --refuse names (read at each BindShortcuts) holds the keys the desktop will not
-bind, one a line ("j"): a shortcut whose preferred trigger ends in one of them comes back
-without a trigger_description, as from a desktop where another program holds that key.
+A bound shortcut's trigger_description is its preferred trigger as KDE writes it
+("CTRL+ALT+j" -> "Ctrl+Alt+J"). The file --refuse names (read at each BindShortcuts) holds
+the keys the desktop will not bind, one a line ("j"): a shortcut whose preferred trigger ends
+in one of them comes back without a trigger_description, as from a desktop where another
+program holds that key. The file --rebind names holds lines "KEY WORDS" ("j Meta+Shift+S"):
+a shortcut asked for with that key is bound to WORDS instead, as when the user picks another
+combination in the desktop's dialog.
 """
 import os
 import time
@@ -17,17 +24,31 @@ import dbus
 import dbus.service
 
 IMPL = "org.freedesktop.impl.portal.GlobalShortcuts"
+NAMES = {"CTRL": "Ctrl", "ALT": "Alt", "SHIFT": "Shift", "LOGO": "Meta"}
+
+
+def kde_words(trigger):
+    """A preferred trigger in the words KDE reports for it: CTRL+ALT+j -> Ctrl+Alt+J."""
+    return "+".join(NAMES.get(k.upper(), k.upper()) for k in trigger.split("+"))
 TEST = "org.quenvale.Test"
 
 
 class GlobalShortcuts(dbus.service.Object):
-    """The interface's methods, for a backend object that provides args, record(entry) and
+    """The interface's methods, for a backend object that provides args, record(entry),
     open_session(path, closed_call) (the session object the frontend closes, which logs
-    closed_call then and calls session_closed(path))."""
+    closed_call then and calls session_closed(path)) and close_session(path) (the desktop
+    ends the session: its Closed signal)."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self.bound = {}  # session path -> a(sa{sv}) of the shortcuts bound there
+
+    def rebound_keys(self):
+        if not self.args.rebind or not os.path.exists(self.args.rebind):
+            return {}
+        with open(self.args.rebind) as lines:
+            pairs = [line.strip().split(" ", 1) for line in lines if line.strip()]
+        return {key.lower(): words for key, words in pairs}
 
     def refused_keys(self):
         if not self.args.refuse or not os.path.exists(self.args.refuse):
@@ -46,13 +67,15 @@ class GlobalShortcuts(dbus.service.Object):
     @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
         refused = self.refused_keys()
+        rebound = self.rebound_keys()
         answered = dbus.Array([], signature="(sa{sv})")
         asked = []
         for name, properties in shortcuts:
             trigger = str(properties.get("preferred_trigger", ""))
             asked.append({"id": str(name), "preferred_trigger": trigger,
                           "description": str(properties.get("description", ""))})
-            given = "" if trigger.split("+")[-1].lower() in refused else "Press " + trigger
+            key = trigger.split("+")[-1].lower()
+            given = "" if key in refused else rebound.get(key, kde_words(trigger))
             answered.append(dbus.Struct((name, {
                 "description": dbus.String(properties.get("description", "")),
                 "trigger_description": dbus.String(given),
@@ -72,6 +95,34 @@ class GlobalShortcuts(dbus.service.Object):
     @dbus.service.signal(IMPL, signature="osta{sv}")
     def Activated(self, session_handle, shortcut_id, timestamp, options):
         pass
+
+    @dbus.service.signal(IMPL, signature="oa(sa{sv})")
+    def ShortcutsChanged(self, session_handle, shortcuts):
+        pass
+
+    @dbus.service.method(TEST, in_signature="ss", out_signature="u")
+    def Rebind(self, shortcut_id, words):
+        """The user bound the shortcut to WORDS in the desktop's settings, in every open
+        session that has it."""
+        changed = []
+        for path, shortcuts in self.bound.items():
+            for s in shortcuts:
+                if str(s[0]) == shortcut_id:
+                    s[1]["trigger_description"] = dbus.String(words)
+                    changed.append(path)
+        for path in changed:
+            self.ShortcutsChanged(dbus.ObjectPath(path), self.bound[path])
+        self.record({"call": "Rebind", "shortcut": str(shortcut_id), "sessions": changed})
+        return len(changed)
+
+    @dbus.service.method(TEST, in_signature="", out_signature="u")
+    def CloseShortcutSessions(self):
+        """The desktop ends every open session that has shortcuts bound."""
+        paths = list(self.bound)
+        for path in paths:
+            self.close_session(path)
+        self.record({"call": "CloseShortcutSessions", "sessions": paths})
+        return len(paths)
 
     def session_closed(self, path):
         self.bound.pop(path, None)

@@ -2,13 +2,15 @@
 # Capture through the desktop portal (QUENVALE_CAPTURE=portal): the real xdg-desktop-portal
 # frontend with a test backend (tests/portal/screencast_backend.py) on a private D-Bus bus
 # and a real PipeWire, whose one monitor is a GStreamer picture of a known colour. The first
-# run asks once (the backend's dialog) and keeps the restore token (0600); its grabs show the
-# stream; `quenvale --capture` captures; closing the window closes the portal session. The
+# run asks once (the backend's dialog, once the window is shown and active, with the window
+# as its parent) and keeps the restore token (0600); its grabs show the stream; `quenvale --capture` captures; closing the window closes the portal session. The
 # second run sends the token back and sees no dialog; when its stream ends, one message and
 # white grabs. A denial gives the message, and the program stays usable with white grabs.
 # The same backend serves the global shortcuts (tests/portal/shortcuts_backend.py): the
 # hotkey is the shortcut bound with Ctrl+Alt+J, else Ctrl+Alt+L, else the failure message;
-# its activation runs the capture, and closing the window closes its session. A portal
+# its activation runs the capture, the title names the combination the desktop reports (also
+# when the user picks another, then or later), a session the desktop ends takes the hotkey
+# out of the title, and closing the window closes its session. A portal
 # without GlobalShortcuts leaves the session's own hotkey (here X key grabs) in place.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../harness/pipewire.sh"
@@ -64,10 +66,13 @@ portal_file "$PORTALS" \
 CALLS=$E2E_ART/backend.calls
 DENY=$E2E_DIR/deny
 REFUSE=$E2E_DIR/refuse
+REBIND=$E2E_DIR/rebind
+HOLD=$E2E_DIR/hold
 : >"$CALLS"
 # Debian's own Python, which has the python3-dbus and python3-gi modules.
 /usr/bin/python3 "$BACKEND" --bus-name org.freedesktop.impl.portal.desktop.qvtest --log "$CALLS" \
-    --deny "$DENY" --streams "$STREAMS" --refuse "$REFUSE" >"$E2E_ART/backend.stderr" 2>&1 &
+    --deny "$DENY" --streams "$STREAMS" --refuse "$REFUSE" --rebind "$REBIND" --hold "$HOLD" \
+    >"$E2E_ART/backend.stderr" 2>&1 &
 e2e_own $!
 e2e_wait "$E2E_DEADLINE" "the test backend" grep -q '"ready"' "$CALLS"
 portal_up() {
@@ -85,10 +90,14 @@ start_frontend() {
 }
 start_frontend "$PORTALS"
 # A press of the shortcut "capture" at the desktop: the backend's Activated signal.
-activate() {
+# test_call METHOD [ARGS...]: a command of the test to the backend; prints its count.
+test_call() {
     dbus-send --session --print-reply --dest=org.freedesktop.impl.portal.desktop.qvtest \
-        /org/freedesktop/portal/desktop org.quenvale.Test.Activate string:capture
+        /org/freedesktop/portal/desktop "org.quenvale.Test.$@" | awk '/uint32/ { print $1, $2 }'
 }
+activate() { test_call Activate string:capture; }
+# streaming: the program says its portal streams are on.
+streaming() { grep -q "capturing 1 of 1 monitors through the portal" "$E2E_APP_LOG"; }
 
 export XDG_STATE_HOME=$E2E_DIR/state QUENVALE_CAPTURE=portal
 TOKEN=$XDG_STATE_HOME/$TOKEN_FILE_NAME
@@ -104,10 +113,19 @@ nth_call() {
 # asked_trigger N: the preferred trigger of the Nth BindShortcuts' shortcut.
 asked_trigger() { nth_call BindShortcuts "$1" '["shortcuts"][0]["preferred_trigger"]' | tr -d '"'; }
 
-# --- first run: one dialog, the token kept, grabs of the stream
+# --- first run: one dialog over the shown window, the token kept, grabs of the stream
 new_monitor 1
+touch "$HOLD"
 e2e_start_app first
 e2e_wait_main_window
+e2e_wait "$E2E_DEADLINE" "the desktop's dialog" calls_at_least Start 1
+e2e_check "the window has the focus while the dialog is up" e2e_has_focus "$E2E_WIN"
+e2e_expect_eq "the window is the dialog's parent" "\"x11:$(printf %x "$E2E_WIN")\"" \
+    "$(nth_call Start 1 '["parent_window"]')"
+e2e_expect_eq "the dialog is up" true "$(nth_call Start 1 '["held"]')"
+e2e_check "no token while the dialog is up" test ! -e "$TOKEN"
+rm "$HOLD"
+e2e_wait "$E2E_DEADLINE" "the streams once the dialog was answered" streaming
 e2e_expect_eq "one dialog in the first run" 1 "$(calls Start)"
 e2e_expect_eq "the dialog was shown" true "$(nth_call Start 1 '["dialog"]')"
 e2e_expect_eq "monitors asked for" 1 "$(nth_call SelectSources 1 '["options"]["types"]')"
@@ -146,6 +164,7 @@ e2e_wait "$E2E_DEADLINE" "closing the window to close the shortcut's session" \
 new_monitor 2
 e2e_start_app second
 e2e_wait_main_window
+e2e_wait "$E2E_DEADLINE" "the second run's streams" streaming
 e2e_expect_eq "two sessions started" 2 "$(calls Start)"
 e2e_expect_eq "no dialog in the second run" false "$(nth_call Start 2 '["dialog"]')"
 e2e_expect_eq "the token came back to the desktop as its restore data" true \
@@ -155,8 +174,7 @@ e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$T
 e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"
 e2e_expect_pixel "nothing grabbed before the shortcut" "$E2E_WIN" 100 100 $WHITE
 e2e_step "the desktop's shortcut runs the capture"
-e2e_expect_eq "the shortcut was bound in this run's session" "uint32 1" \
-    "$(activate | awk '/uint32/ { print $1, $2 }')"
+e2e_expect_eq "the shortcut was bound in this run's session" "uint32 1" "$(activate)"
 e2e_expect_pixel "the shortcut's capture shows the monitor's stream" "$E2E_WIN" 100 100 $COLOUR
 e2e_wait "$E2E_DEADLINE" "the window back after the shortcut's capture" e2e_viewable "$E2E_WIN"
 e2e_open_menu
@@ -164,6 +182,18 @@ e2e_expect_eq "the shortcut's capture paused live refresh" $'开始\n[x] 暂停'
 e2e_close_menu
 e2e_choose 开始
 e2e_expect_pixel "the second run shows the stream" "$E2E_WIN" 100 100 $COLOUR
+# The user binds the shortcut anew in the desktop's settings, then the desktop ends its
+# session: the title follows.
+e2e_expect_eq "the desktop rebinds the shortcut" "uint32 1" \
+    "$(test_call Rebind string:capture string:Ctrl+Shift+F8)"
+title_is() { [ "$(e2e_title)" == "$1" ]; }
+e2e_wait "$E2E_DEADLINE" "the title to name the new combination" \
+    title_is "$TITLE  同时按下 CTRL + SHIFT + F8 截图"
+e2e_expect_eq "the desktop ends the shortcut's session" "uint32 1" \
+    "$(test_call CloseShortcutSessions)"
+e2e_wait "$E2E_DEADLINE" "the title without the hotkey" title_is "$TITLE"
+e2e_expect_eq "no session has the shortcut any more" "uint32 0" "$(activate)"
+e2e_expect_eq "no message when the desktop ends the shortcut" 0 "$(e2e_count "end of message box")"
 # The desktop stops the stream (as when the monitor is unplugged): one message, white grabs,
 # a program that goes on.
 e2e_stop_pid "$PRODUCER"
@@ -179,12 +209,10 @@ e2e_wait "$E2E_DEADLINE" "the second session closed" calls_at_least Close 2
 rm -f "$TOKEN"
 touch "$DENY"
 e2e_start_app denied
-# The message is due once events are handled; binding the shortcut, while the window is
-# made, waits for the portal's answer handling events: the message comes before the window.
-e2e_expect_message "Quenvale 需要屏幕录制的权限才能截屏，但桌面的权限对话框被取消了，现在截图只会是白色的。\n请重新启动 Quenvale，在桌面弹出的对话框中选择全部显示器并允许共享。" error
 e2e_wait_main_window
-e2e_expect_eq "the shortcut bound after the message" CTRL+ALT+j "$(asked_trigger "$(calls BindShortcuts)")"
-e2e_expect_eq "the denied run asked once" true "$(nth_call Start 3 '["denied"]')"
+e2e_expect_message "Quenvale 需要屏幕录制的权限才能截屏，但桌面的权限对话框被取消了，现在截图只会是白色的。\n请重新启动 Quenvale，在桌面弹出的对话框中选择全部显示器并允许共享。" error
+e2e_expect_eq "the shortcut bound" CTRL+ALT+j "$(asked_trigger "$(calls BindShortcuts)")"
+e2e_expect_eq "the denied run asked once" true "$(nth_call Answer 3 '["denied"]')"
 e2e_check "no token after a denial" test ! -e "$TOKEN"
 e2e_choose 开始
 e2e_expect_pixel "grabs are white without the permission" "$E2E_WIN" 100 100 $WHITE
@@ -213,8 +241,20 @@ e2e_expect_message "快捷键注册失败,无法快捷截图" error
 e2e_wait_main_window
 e2e_expect_eq "with both refused the title has no hotkey" "$TITLE" "$(e2e_title)"
 e2e_expect_eq "J and L were both asked for" 2 $(($(calls BindShortcuts) - binds_before))
-e2e_expect_eq "no session has the shortcut" "uint32 0" "$(activate | awk '/uint32/ { print $1, $2 }')"
+e2e_expect_eq "no session has the shortcut" "uint32 0" "$(activate)"
 e2e_close_app
+
+# --- the user picks another combination in the desktop's dialog: the title names it
+: >"$REFUSE"
+echo "j Meta+Shift+S" >"$REBIND"
+e2e_start_app rebound
+e2e_wait_main_window
+e2e_expect_eq "the title names the combination the user picked" \
+    "$TITLE  同时按下 META + SHIFT + S 截图" "$(e2e_title)"
+e2e_expect_eq "the shortcut captures" "uint32 1" "$(activate)"
+e2e_wait "$E2E_DEADLINE" "the window back after the shortcut's capture" e2e_viewable "$E2E_WIN"
+e2e_close_app
+: >"$REBIND"
 
 # --- a desktop without GlobalShortcuts: the session's own hotkey (X key grabs here)
 e2e_step "the portal frontend again, without GlobalShortcuts"
