@@ -115,8 +115,12 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     PortalCapture::State* s = gActive;
     if (!s)
         return false;
-    if (!s->consumer)
+    if (!s->consumer) {
+        // No streams yet (the dialog is still up) or none at all: a hide now needs no wait
+        // later.
+        s->hiddenPending = false;
         return whiteArea(block);
+    }
     if (s->hiddenPending) {
         s->hiddenPending = false;
         s->consumer->waitForFrames(s->hiddenAt, Clock::now() + kFreshFramePatience);

@@ -266,6 +266,7 @@ new_monitor 4
 binds_before=$(calls BindShortcuts)
 e2e_start_app no_shortcuts_portal
 e2e_wait_main_window
+e2e_wait "$E2E_DEADLINE" "the streams" streaming
 e2e_expect_eq "without the portal's shortcuts the title names Ctrl+Alt+J" \
     "$TITLE  同时按下 CTRL + ALT + J 截图" "$(e2e_title)"
 e2e_expect_eq "no shortcut asked of the portal" "$binds_before" "$(calls BindShortcuts)"
