@@ -172,7 +172,7 @@ void onProcess(void* data) {
         const spa_data& d = buffer->datas[0];
         const spa_chunk* chunk = d.chunk;
         const size_t rowBytes = size_t(s->width) * size_t(bpp);
-        // Producers that leave the chunk's stride out (GStreamer's pipewiresink) still pad
+        // Producers that leave the chunk's stride out (GStreamer's pipewiresink does) still pad
         // their rows (to 4 bytes for 24-bit rows): then the rows share the chunk's size.
         size_t stride = rowBytes;
         if (chunk->stride > 0)

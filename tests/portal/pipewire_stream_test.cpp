@@ -1,11 +1,12 @@
 // The PipeWire stream consumer against the real daemon (run under tests/harness/pipewire.sh):
-// GStreamer's pipewiresink provides a picture of known pixels in each format the consumer
+// a source of a known picture (qv_pattern_producer, $QV_PRODUCER) in each format the consumer
 // reads, at two sizes (one with rows that need padding); the consumer's grab of it equals
 // the picture pixel for pixel, placed on the desktop where its monitor lies, and a stream
 // whose producer goes away ends without a crash and gives no picture.
 #include "platform/pipewire/stream_consumer.h"
 
 #include "capture/bitmap_info.h"
+#include "pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,49 +30,33 @@ using namespace std::chrono_literals;
 const auto kPatience = std::chrono::seconds(
     std::getenv("QV_PATIENCE_S") ? std::atoi(std::getenv("QV_PATIENCE_S")) : 30);
 
-// The picture: every pixel's R, G, B differ, across rows and columns.
-uint32_t patternRgb(int32_t x, int32_t y) {
-    const uint32_t r = uint32_t(x * 7 + y) & 0xFF, g = uint32_t(y * 5 + x / 3) & 0xFF,
-                   b = uint32_t((x + y) * 3) & 0xFF;
-    return r << 16 | g << 8 | b;
-}
-
 std::string scratchDir() {
     const char* dir = std::getenv("QV_PW_DIR");
     return dir ? dir : "/tmp";
 }
 
-// A gst-launch producer of the picture, ended by its PID when the object goes.
+// A producer of the picture, ended by its PID when the object goes.
 class Producer {
 public:
     Producer(const std::string& name, const char* format, int32_t width, int32_t height,
-             int framesPerSecond = 10) {
-        raw_ = scratchDir() + "/" + name + ".raw";
-        std::ofstream out(raw_, std::ios::binary);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t rgb = patternRgb(x, y);
-                const char bgrx[4] = {char(rgb & 0xFF), char(rgb >> 8 & 0xFF),
-                                      char(rgb >> 16 & 0xFF), 0};
-                out.write(bgrx, 4);
-            }
-        out.close();
-        const std::string pipeline =
-            "filesrc location=" + raw_ + " ! rawvideoparse width=" + std::to_string(width) +
-            " height=" + std::to_string(height) +
-            " format=bgrx framerate=10/1 ! videoconvert dither=none ! video/x-raw,format=" +
-            format + " ! imagefreeze is-live=true ! video/x-raw,framerate=" +
-            std::to_string(framesPerSecond) +
-            "/1 ! videoconvert ! "
-            "pipewiresink mode=provide "
-            "stream-properties=p,media.class=Video/Source,node.name=" +
-            name;
+             int framesPerSecond = 10, bool tellStride = true) {
+        const char* producer = std::getenv("QV_PRODUCER");
+        const std::string log = scratchDir() + "/" + name + ".log";
+        const std::string w = std::to_string(width), h = std::to_string(height),
+                          rate = std::to_string(framesPerSecond);
+        // Nothing buffered may reach the child's output twice.
+        std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            const std::string log = scratchDir() + "/" + name + ".log";
             freopen(log.c_str(), "w", stdout);
             freopen(log.c_str(), "a", stderr);
-            execlp("sh", "sh", "-c", ("exec gst-launch-1.0 " + pipeline).c_str(), nullptr);
+            const char* path = producer ? producer : "qv_pattern_producer";
+            if (tellStride)
+                execl(path, path, name.c_str(), format, w.c_str(), h.c_str(), rate.c_str(),
+                      nullptr);
+            else
+                execl(path, path, "--no-stride", name.c_str(), format, w.c_str(), h.c_str(),
+                      rate.c_str(), nullptr);
             _exit(127);
         }
     }
@@ -86,15 +70,12 @@ public:
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
-        if (!raw_.empty())
-            std::remove(raw_.c_str());
     }
 
     pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
-    std::string raw_;
 };
 
 // The id of the node called `name`, from pw-cli, once it is there.
@@ -139,7 +120,7 @@ uint32_t blockRgb(const std::vector<uint8_t>& block, int32_t x, int32_t y) {
 // What a producer of `format` makes of the picture: 16-bit RGB keeps the top 5, 6, 5 bits,
 // which the consumer widens again by repeating them below.
 uint32_t producedRgb(const char* format, int32_t x, int32_t y) {
-    const uint32_t rgb = patternRgb(x, y);
+    const uint32_t rgb = pattern::rgb(x, y);
     if (std::string(format) != "RGB16")
         return rgb;
     const uint32_t r = rgb >> 19 & 0x1F, g = rgb >> 10 & 0x3F, b = rgb >> 3 & 0x1F;
@@ -170,6 +151,8 @@ std::unique_ptr<StreamConsumer> consumerOf(const std::string& name, int32_t left
 struct Case {
     const char* format;
     int32_t width, height;
+    // The producer leaves the frames' stride out: padded rows are found from the size.
+    bool strideLeftOut = false;
 };
 
 class PipeWireStream : public testing::TestWithParam<Case> {};
@@ -177,7 +160,7 @@ class PipeWireStream : public testing::TestWithParam<Case> {};
 TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
     const Case c = GetParam();
     const std::string name = std::string("qv-") + c.format + "-" + std::to_string(c.width);
-    Producer producer(name, c.format, c.width, c.height);
+    Producer producer(name, c.format, c.width, c.height, 10, !c.strideLeftOut);
     // The monitor lies at (100, 50) of the desktop.
     std::string why;
     const auto consumer = consumerOf(name, 100, 50, why);
@@ -214,7 +197,8 @@ TEST_P(PipeWireStream, GrabEqualsTheProducedPicture) {
 }
 
 // Each format a producer can offer and the consumer reads, at a size whose rows are a
-// multiple of 4 bytes and at an odd size whose 3-byte rows need padding.
+// multiple of 4 bytes and at an odd size whose 3-byte rows need padding; and padded rows of
+// frames that leave their stride out.
 INSTANTIATE_TEST_SUITE_P(
     Formats, PipeWireStream,
     testing::Values(Case{"BGRx", 640, 480}, Case{"BGRA", 640, 480}, Case{"RGBx", 640, 480},
@@ -222,9 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"RGB", 640, 480}, Case{"BGR", 640, 480}, Case{"BGRx", 333, 201},
                     Case{"BGRA", 333, 201}, Case{"RGBx", 333, 201}, Case{"RGBA", 333, 201},
                     Case{"xRGB", 333, 201}, Case{"xBGR", 333, 201}, Case{"RGB", 333, 201},
-                    Case{"BGR", 333, 201}, Case{"RGB16", 640, 480}, Case{"RGB16", 333, 201}),
+                    Case{"BGR", 333, 201}, Case{"RGB16", 640, 480}, Case{"RGB16", 333, 201},
+                    Case{"RGB", 333, 201, true}, Case{"BGRx", 333, 201, true}),
     [](const testing::TestParamInfo<Case>& info) {
-        return std::string(info.param.format) + "_" + std::to_string(info.param.width);
+        return std::string(info.param.format) + "_" + std::to_string(info.param.width) +
+               (info.param.strideLeftOut ? "_stride_left_out" : "");
     });
 
 TEST(PipeWireStreamEnd, ProducerGoneEndsTheStream) {
@@ -264,7 +250,7 @@ TEST(PipeWireStreamEnd, ProducerAboveTheCapIsRead) {
     ASSERT_TRUE(consumer) << why;
     std::vector<uint8_t> block = makeBlock(64, 48);
     ASSERT_TRUE(consumer->copyArea(0, 0, block));
-    EXPECT_EQ(blockRgb(block, 63, 47), patternRgb(63, 47));
+    EXPECT_EQ(blockRgb(block, 63, 47), pattern::rgb(63, 47));
 }
 
 TEST(PipeWireStreamEnd, UnknownNodeGivesNoFrame) {

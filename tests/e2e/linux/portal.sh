@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Capture through the desktop portal (QUENVALE_CAPTURE=portal): the real xdg-desktop-portal
 # frontend with a test backend (tests/portal/screencast_backend.py) on a private D-Bus bus
-# and a real PipeWire, whose one monitor is a GStreamer picture of a known colour. The first
+# and a real PipeWire, whose one monitor is a picture of a known colour (qv_pattern_producer). The first
 # run asks once (the backend's dialog, once the window is shown and active, with the window
 # as its parent) and keeps the restore token (0600); its grabs show the stream; `quenvale --capture` captures; closing the window closes the portal session. The
 # second run sends the token back and sees no dialog; when its stream ends, one message and
@@ -38,10 +38,7 @@ node_known() { [ -n "$(node_id "$1")" ]; }
 new_monitor() {
     local name=qv-monitor-$1
     [ -z "$PRODUCER" ] || e2e_stop_pid "$PRODUCER"
-    gst-launch-1.0 videotestsrc pattern=solid-color foreground-color=0xff$COLOUR is-live=true \
-        ! video/x-raw,format=BGRx,width=640,height=480,framerate=10/1 ! pipewiresink \
-        mode=provide stream-properties=p,media.class=Video/Source,node.name=$name \
-        >"$E2E_ART/producer-$1.stderr" 2>&1 &
+    "$QV_PRODUCER" "$name" BGRx 640 480 10 $COLOUR >"$E2E_ART/producer-$1.stderr" 2>&1 &
     PRODUCER=$!
     e2e_own "$PRODUCER"
     e2e_wait "$E2E_DEADLINE" "the monitor's stream $name" node_known "$name"
