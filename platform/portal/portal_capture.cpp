@@ -64,6 +64,10 @@ struct PortalCapture::State {
     const session::CaptureProvider* previous = nullptr;
     ScreenCastSession session;
     std::unique_ptr<pipewire::StreamConsumer> consumer;
+    // The toolkit's screens as the window was made, in the desktop's coordinates (what the
+    // portal's stream positions are matched against), and the same screens in device pixels:
+    // the monitors.
+    std::vector<ScreenGeometry> screens;
     std::vector<ScreenRect> monitors;
     bool opened = false;
     Clock::time_point hiddenAt;
@@ -145,29 +149,18 @@ void windowHidden() {
 const session::CaptureProvider kProvider{"portal-screencast", enumerateScreens, displayBitCount,
                                          copyScreenArea, windowHidden};
 
-// The toolkit's screens in the desktop's coordinates, as the portal gives stream positions.
-std::vector<ScreenGeometry> toolkitScreens() {
-    std::vector<ScreenGeometry> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        screens.push_back({g.x(), g.y(), g.width(), g.height()});
-    }
-    return screens;
-}
-
-// The monitors: the toolkit's screens in device pixels. Qt keeps a screen's top-left corner
-// where the desktop has it and scales its size by the screen's ratio (1 on X11, where the
-// program turns Qt's scaling off; the compositor's scale on Wayland), so a monitor is as
-// large as the frames its stream sends.
-std::vector<ScreenRect> toolkitMonitors() {
-    std::vector<ScreenRect> monitors;
+// The toolkit's screens, once. Qt keeps a screen's top-left corner where the desktop has it
+// and scales its size by the screen's ratio (1 on X11, where the program turns Qt's scaling
+// off; the compositor's scale on Wayland): a monitor in device pixels is as large as the
+// frames its stream sends.
+void takeToolkitScreens(PortalCapture::State& s) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
         const double ratio = screen->devicePixelRatio();
-        monitors.push_back({g.x(), g.y(), g.x() + int32_t(std::lround(g.width() * ratio)),
-                            g.y() + int32_t(std::lround(g.height() * ratio))});
+        s.screens.push_back({g.x(), g.y(), g.width(), g.height()});
+        s.monitors.push_back({g.x(), g.y(), g.x() + int32_t(std::lround(g.width() * ratio)),
+                              g.y() + int32_t(std::lround(g.height() * ratio))});
     }
-    return monitors;
 }
 
 } // namespace
@@ -175,7 +168,7 @@ std::vector<ScreenRect> toolkitMonitors() {
 PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.notify = notify;
-    s.monitors = toolkitMonitors();
+    takeToolkitScreens(s);
     s.previous = session::installedCapture();
     gActive = &s;
     session::installCapture(&kProvider);
@@ -215,10 +208,10 @@ void PortalCapture::open(const QString& parentWindow) {
     }
     // Each stream is drawn where its screen's monitor is; a stream that shows no screen of
     // the toolkit's is left out.
-    const std::vector<int> shown = matchStreams(s.session.streams(), toolkitScreens());
+    const std::vector<int> shown = matchStreams(s.session.streams(), s.screens);
     size_t streaming = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] < 0 || size_t(shown[i]) >= s.monitors.size()) {
+        if (shown[i] < 0) {
             std::fprintf(stderr, "quenvale: the portal's stream %zu shows no screen of ours\n", i);
             continue;
         }
