@@ -45,32 +45,34 @@ void userScroll(platform::Control bar, platform::common::ScrollAction action, in
     platform::common::onUserScroll(bar, action, thumb);
 }
 
-void pressHotkey(uint32_t virtualKey) {
-    int32_t pressed = 0;
+namespace {
+
+// The registration that holds `virtualKey` (at most one does); 0 when none does.
+int32_t registrationOf(uint32_t virtualKey) {
     for (const auto& [id, key] : window().hotkeys)
         if (key == virtualKey)
-            pressed = id;
-    if (pressed != 0)
-        platform::common::onHotkeyPressed(pressed);
+            return id;
+    return 0;
+}
+
+} // namespace
+
+void pressHotkey(uint32_t virtualKey) {
+    if (const int32_t id = registrationOf(virtualKey))
+        platform::common::onHotkeyPressed(id);
 }
 
 void rebindHotkey(uint32_t virtualKey, const std::string& words) {
     window().desktopTriggers[virtualKey] = words;
-    for (const auto& [id, key] : window().hotkeys)
-        if (key == virtualKey) {
-            platform::common::onHotkeyRebound(id);
-            return;
-        }
+    if (const int32_t id = registrationOf(virtualKey))
+        platform::common::onHotkeyRebound(id);
 }
 
 void withdrawHotkey(uint32_t virtualKey) {
-    for (const auto& [id, key] : window().hotkeys)
-        if (key == virtualKey) {
-            const int32_t withdrawn = id;
-            window().hotkeys.erase(withdrawn);
-            platform::common::onHotkeyRebound(withdrawn);
-            return;
-        }
+    if (const int32_t id = registrationOf(virtualKey)) {
+        window().hotkeys.erase(id);
+        platform::common::onHotkeyRebound(id);
+    }
 }
 
 void closeWindow() {
