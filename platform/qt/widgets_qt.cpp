@@ -140,10 +140,33 @@ QPoint CanvasWidget::deviceOrigin() const {
     return device_.topLeft() - QPoint(toDevice(x(), ratio), toDevice(y(), ratio));
 }
 
+QRegion CanvasWidget::coveredAbove() const {
+    QRegion covered;
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return covered;
+    // A parent's children are listed bottom to top: those after the canvas lie over it.
+    const QObjectList& siblings = parent->children();
+    const auto self = std::find(siblings.begin(), siblings.end(), this);
+    for (auto it = self == siblings.end() ? self : self + 1; it != siblings.end(); ++it) {
+        const auto* sibling = qobject_cast<const QWidget*>(*it);
+        if (sibling && !sibling->isHidden() && !sibling->isWindow())
+            covered += sibling->geometry().translated(-pos());
+    }
+    return covered;
+}
+
 void CanvasWidget::updateDevice(const QRect& part) {
     // One device pixel more on each side: the widget's own place may lie between two.
-    update(coveringLogicalRect(part.translated(deviceOrigin()).adjusted(-1, -1, 1, 1),
-                               devicePixelRatioF()));
+    QRegion dirty(coveringLogicalRect(part.translated(deviceOrigin()).adjusted(-1, -1, 1, 1),
+                                      devicePixelRatioF()));
+    // Qt paints every widget that overlaps a dirty area again, however opaque the canvas
+    // is: without this the scroll bars and the box between them (the window's own style,
+    // gradients and all) were painted anew with every picture, a fifth of a 1∶1 refresh.
+    // What they cover of the canvas is not shown, so it is not dirty.
+    dirty -= coveredAbove();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -61,6 +62,8 @@ protected:
 private:
     // Where the backing image's top-left corner lies in the widget, in device pixels.
     QPoint deviceOrigin() const;
+    // The part of the widget (its own units) that visible siblings stacked above it cover.
+    QRegion coveredAbove() const;
 
     BackingImage backing_;
     QRect device_;
