@@ -9,7 +9,9 @@
 #include "platform/qt/picture_qt.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,62 @@ TEST(BackingImage, BottomUpRowsPaintAndTurnUprightAsTheyShow) {
                 for (int x = 0; x < up.width(); ++x)
                     ASSERT_EQ(up.constScanLine(y)[4 * x + 3], 0xFF) << "opaque: " << x << "," << y;
             EXPECT_EQ(shown(painted(backing, whole)), file.colours);
+        }
+    }
+}
+
+// Kept rows are written straight into a 32-bit target when the painter only moves them by
+// whole pixels, and go through the painter otherwise. Either way the target must show the
+// same pixels, opaque, at the same places, and nothing outside what the painter may touch.
+TEST(BackingImage, KeptRowsPaintAlikeWhereverThePainterWrites) {
+    struct Target {
+        const char* name;
+        QImage::Format format;
+        QPoint translation; // painter's own translation, undone at the draw
+        bool clipPainter;   // the painter's clip: the left half
+        bool clipSystem;    // the engine's system clip (a widget's paint event): the left half
+    };
+    const Target targets[] = {
+        {"32-bit image", QImage::Format_ARGB32_Premultiplied, {}, false, false},
+        {"RGB32 image", QImage::Format_RGB32, {}, false, false},
+        {"translated painter", QImage::Format_ARGB32_Premultiplied, {3, 2}, false, false},
+        {"clipped painter", QImage::Format_ARGB32_Premultiplied, {}, true, false},
+        {"system clip", QImage::Format_RGB32, {-1, 1}, false, true},
+        {"24-bit image", QImage::Format_RGB888, {}, false, false},
+    };
+    for (const Target& t : targets) {
+        for (const Size s : kSizes) {
+            SCOPED_TRACE(std::string(t.name) + " " + std::to_string(s.width) + "x" +
+                         std::to_string(s.height));
+            File file = bmpFile(32, s.width, s.height);
+            const platform::qt::PictureRows picture =
+                platform::qt::takePicture(std::move(file.bytes));
+            ASSERT_TRUE(picture.bottomUp);
+            platform::qt::BackingImage backing;
+            backing.take(picture.rows, true);
+
+            const QRect area(1, 1, s.width, s.height); // reaches past the image
+            const QRect allowed(0, 0, (s.width + 1) / 2, s.height);
+            QImage out(s.width, s.height, t.format);
+            out.fill(QColor(0x77, 0x77, 0x77));
+            {
+                QPainter painter(&out);
+                if (t.clipSystem)
+                    painter.paintEngine()->setSystemClip(QRegion(allowed));
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.translate(t.translation);
+                if (t.clipPainter)
+                    painter.setClipRect(allowed.translated(-t.translation));
+                backing.draw(painter, area.topLeft() - t.translation, area);
+            }
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x) {
+                    const bool inClip = !(t.clipPainter || t.clipSystem) || allowed.contains(x, y);
+                    const uint32_t want = x >= 1 && y >= 1 && inClip
+                                              ? file.colours[size_t(y * s.width + x)]
+                                              : 0x777777;
+                    ASSERT_EQ(out.pixel(x, y), 0xFF000000u | want) << x << "," << y;
+                }
         }
     }
 }
