@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 
 #include "platform/common/bmp24.h"
+#include "platform/qt/area_shrink.h"
 #include "platform/qt/picture_qt.h"
 #include "platform/qt/widgets_qt.h"
 
@@ -38,6 +39,27 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
         return;
     const QImage& source = picture->picture.rows;
     const bool bottomUp = picture->picture.bottomUp;
+    qt::BackingImage& backing = canvas->backingImage();
+    const QSize size(width, height);
+    // The refresh in a scaled mode: the whole grab shrunk over the whole canvas. Averaged
+    // here straight from the grab's rows into the new upright image, in one pass, instead
+    // of by Qt's smooth scaling of the rows as they lie (a picture of its own, several
+    // passes and threads, which cost two thirds of such a refresh).
+    const qt::PixelRows rows{
+        reinterpret_cast<const uint32_t*>(source.constScanLine(bottomUp ? source.height() - 1 : 0)),
+        (bottomUp ? -1 : 1) * source.bytesPerLine() / 4, source.width(), source.height()};
+    if (filter == ScaleFilter::Smooth && x == 0 && y == 0 && size == backing.size() &&
+        size != source.size() && source.format() == QImage::Format_RGB32 &&
+        qt::canShrinkByArea(rows, width, height)) {
+        QImage shrunk(size, QImage::Format_RGB32);
+        if (!shrunk.isNull()) {
+            qt::shrinkByArea(rows, reinterpret_cast<uint32_t*>(shrunk.bits()),
+                             shrunk.bytesPerLine() / 4, width, height);
+            backing = std::move(shrunk);
+            canvas->updateDevice(QRect(x, y, width, height));
+            return;
+        }
+    }
     // Qt's smooth scaling averages the source pixels that fall on each target pixel when it
     // shrinks (the area averaging of GDI's HALFTONE); the fast one takes the nearest pixel.
     // Rows kept bottom-up are scaled as they are, into a bottom-up result.
@@ -47,7 +69,6 @@ void drawPicture(Picture* picture, int x, int y, int width, int height, ScaleFil
             : source.scaled(width, height, Qt::IgnoreAspectRatio,
                             filter == ScaleFilter::Smooth ? Qt::SmoothTransformation
                                                           : Qt::FastTransformation);
-    qt::BackingImage& backing = canvas->backingImage();
     if (x == 0 && y == 0 && scaled.size() == backing.size() &&
         scaled.format() == QImage::Format_RGB32) {
         // The picture covers the whole backing image: a plain source copy of it would give
