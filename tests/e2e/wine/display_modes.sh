@@ -27,11 +27,19 @@ resize() {
     e2e_x xdotool windowsize "$win" "$1" "$2"
     e2e_wait "$E2E_DEADLINE" "the client area to become $1x$2" e2e_size_is "$win" "$1 $2"
 }
-# see WHAT X Y COLOUR: the window shows COLOUR there, within the deadline.
-see() { e2e_wait "$E2E_DEADLINE" "$1: $(printf '#%s' "$4") at $2,$3" e2e_window_pixel_is "$win" "$2" "$3" "$4"; }
+# see WHAT X Y COLOUR: the window shows COLOUR there, within the deadline (else the colour it
+# shows is reported).
+see() { e2e_expect_pixel "$1" "$win" "$2" "$3" "$4"; }
 colours() { e2e_x import -window "$win" -crop "$1" +repage -format '%k' info:; }
+# Whether a scroll bar's arrow (more than two colours) shows in the 16-pixel square at X,Y.
+arrow_at() { (($(colours "16x16+$1+$2") > 2)); }
+# Whether the program has laid the one-to-one view out for a W x H client area: the arrows of
+# both bars along its bottom and right edges. The window manager resizes the X window at once;
+# Wine tells the program later, and a refresh before that draws for the old layout.
+bars_along_edges() { arrow_at 0 $(($2 - 16)) && arrow_at $(($1 - 16)) 0; }
 
 resize 700 500
+e2e_wait "$E2E_DEADLINE" "the scroll bars along the new edges" bars_along_edges 700 500
 
 # One to one: the canvas is the desktop's size, the bars lie along the new edges (16 pixels
 # thick), the corner box where they meet.
@@ -39,8 +47,6 @@ e2e_choose 手动刷新
 see "1∶1 marker" 5 5 ffff00
 see "1∶1 beside the marker" 100 100 ff0000
 see "1∶1 canvas above the bar" 300 483 ff0000
-(($(colours 16x16+0+484) > 2)) || e2e_fail "no horizontal scroll bar along the new bottom edge"
-(($(colours 16x16+684+0) > 2)) || e2e_fail "no vertical scroll bar along the new right edge"
 e2e_expect_eq "colours of the corner box" 1 "$(colours 16x16+684+484)"
 corner=$(e2e_window_pixel "$win" 690 490)
 [ "$corner" != ff0000 ] && [ "$corner" != c0c0c0 ] || e2e_fail "no corner box: #$corner"
@@ -90,6 +96,9 @@ see "proportional: first row below the canvas" 350 393 c0c0c0
 # A wider window: the height bounds the picture, 300 high, trunc(300 * 1920 / 1080) = 533
 # wide, the grey beside it.
 resize 800 300
+# The old canvas was 700 wide; laid out for the new size it is 533 wide, the grey beside it.
+e2e_wait "$E2E_DEADLINE" "the canvas laid out for the wider window" \
+    e2e_window_pixel_is "$win" 600 100 c0c0c0
 e2e_choose 手动刷新
 see "proportional, wide window: scaled bottom-right marker" 530 297 00ffff
 see "proportional, wide window: last canvas column" 532 100 00ff00
@@ -112,7 +121,7 @@ e2e_choose 1∶1
 e2e_choose 手动刷新
 see "1∶1 again: marker" 39 39 ffff00
 see "1∶1 again: beside the marker" 40 40 ff0000
-(($(colours 16x16+0+284) > 2)) || e2e_fail "no horizontal scroll bar back at the bottom edge"
+bars_along_edges 800 300 || e2e_fail "no scroll bars back along the edges"
 e2e_expect_eq "colours of the corner box" 1 "$(colours 16x16+784+284)"
 
 e2e_close_app
