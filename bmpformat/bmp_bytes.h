@@ -12,6 +12,14 @@
 
 namespace bmpformat {
 
+namespace detail {
+// The storage under BmpFileAllocator: operator new and delete, except that where the
+// system's heap hands every large block back to the system when it is freed (Windows), the
+// last large block freed is kept for the next request of the same size (see bmp_bytes.cpp).
+unsigned char* allocateRaw(std::size_t bytes);
+void releaseRaw(unsigned char* raw, std::size_t bytes) noexcept;
+} // namespace detail
+
 // Elements made without a value (resize, or a vector made of a size) are left uninitialised
 // instead of zeroed: a grab writes every byte of its picture itself, and zeroing several
 // megabytes first would cost as much again as the copy that matters.
@@ -34,7 +42,7 @@ public:
     T* allocate(std::size_t n) {
         if (n > SIZE_MAX - kSlack)
             throw std::bad_alloc();
-        auto* raw = static_cast<unsigned char*>(::operator new(n + kSlack));
+        unsigned char* raw = detail::allocateRaw(n + kSlack);
         // 1 ... 16 bytes in front of the block; the byte just before it says how many.
         std::size_t shift = (kPhase - reinterpret_cast<std::uintptr_t>(raw)) & 15;
         if (shift == 0)
@@ -44,9 +52,9 @@ public:
         return reinterpret_cast<T*>(block);
     }
 
-    void deallocate(T* p, std::size_t) noexcept {
+    void deallocate(T* p, std::size_t n) noexcept {
         auto* block = reinterpret_cast<unsigned char*>(p);
-        ::operator delete(block - block[-1]);
+        detail::releaseRaw(block - block[-1], n + kSlack);
     }
 
     template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {

@@ -1,6 +1,7 @@
 // The byte-level parts of the BMP format: checked little-endian access at the edges of a
 // buffer, the two header writers byte for byte, and the pixel rows packed and read back at
-// every depth.
+// every depth; the storage of in-memory files.
+#include "bmpformat/bmp_bytes.h"
 #include "bmpformat/bmp_headers.h"
 #include "bmpformat/le_bytes.h"
 #include "bmpformat/pixel_rows.h"
@@ -162,6 +163,34 @@ TEST(PixelRows, PaddingIsZeroedAfterTheLastPixel) {
     EXPECT_EQ(row, (Bytes{0xEE, 0xEE, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(bmpformat::rowPixelBytes(13, 1), 2u);
     EXPECT_EQ(bmpformat::rowPixelBytes(13, 24), 39u);
+}
+
+// In-memory files of a screen's size, made and freed one after another as refreshes do: each
+// one is whole, writable to its last byte and 10 bytes past a 16-byte boundary; on Windows,
+// whose heap gives large blocks back to the system, the next file of the same size gets the
+// storage of the last one instead of fresh pages.
+TEST(BmpBytes, LargeFilesOneAfterAnother) {
+    constexpr size_t kScreen = 54 + 1920 * 1080 * 4;
+    const void* last = nullptr;
+    size_t lastSize = 0;
+    for (size_t size : {kScreen, kScreen, kScreen + 4, kScreen + 4, kScreen, size_t(100)}) {
+        SCOPED_TRACE(size);
+        bmpformat::BmpBytes file(size);
+        ASSERT_EQ(file.size(), size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(file.data()) % 16, 10u);
+        std::fill(file.begin(), file.end(), uint8_t(0xA5));
+        EXPECT_EQ(file.front(), 0xA5);
+        EXPECT_EQ(file.back(), 0xA5);
+        if (size == lastSize) {
+#if defined(_WIN32)
+            EXPECT_EQ(file.data(), last) << "kept for the next file of its size";
+#else
+            (void)last; // glibc may hand the same block back or not: nothing to expect
+#endif
+        }
+        last = file.data();
+        lastSize = size;
+    }
 }
 
 } // namespace
