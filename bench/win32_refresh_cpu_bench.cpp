@@ -2,16 +2,18 @@
 // display mode ("手动刷新" as the menu runs it: pending events, grab, picture, draw into the
 // canvas, the canvas repainted at once, then the messages that leaves behind) against one
 // bare BitBlt of the same desktop area from the screen into a DIB section kept for the run,
-// the copy every grab needs and nothing else. Wall time (medians) and the process's processor
-// time per call, in rounds that alternate the floor and the modes so that a change of the
-// machine's load falls on all of them alike. Under Wine both figures include the X server
-// round trips of the screen copy, which is most of a refresh.
+// the copy every grab needs and nothing else; beside them the grab alone and that copy into
+// a DIB section made for it, as each grab makes one. Wall time (medians) and the process's
+// processor time per call, in rounds that alternate the floor and the modes so that a change
+// of the machine's load falls on all of them alike. Under Wine both figures include the X
+// server round trips of the screen copy, which is most of a refresh.
 //
 //     win32_refresh_cpu_bench [ROUNDS] [REFRESHES]      defaults 3 and 10
 //
 // Run it on a display of its own, e.g.
 //     tests/win32/run_on_display.sh build/windows/bench/win32_refresh_cpu_bench.exe
 #include "capture/monitor_table.h"
+#include "capture/screen_grab.h"
 #include "platform/win32/gdi_handles.h"
 #include "viewer/context_menu.h"
 #include "viewer/core_state.h"
@@ -133,11 +135,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "win32_refresh_cpu_bench: no DIB section for the floor\n");
         return 1;
     }
-    Totals floor;
+    // Beside the floor, for where the time goes: the grab alone, and the floor's copy into a
+    // DIB section made for it, as the grab must make one per call.
+    Totals floor, grabAlone, freshFloor;
     Totals modes[std::size(kModes)];
     for (int round = 0; round < rounds; ++round) {
         bare.grab();
         measure(floor, refreshes, [&] { bare.grab(); });
+        measure(grabAlone, refreshes, [&] { const BmpImage grab = grabDesktop(desktop); });
+        measure(freshFloor, refreshes, [&] {
+            BareBitBlt fresh(desktop.width(), desktop.height());
+            fresh.grab();
+        });
         for (size_t m = 0; m < std::size(kModes); ++m) {
             onMenuItemChosen(kModes[m].item);
             pumpMessages();
@@ -156,6 +165,10 @@ int main(int argc, char** argv) {
                 "goal (1∶1, wall)");
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "floor: bare BitBlt", floor.median(), floor.cpuPer(),
                 1.0);
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "BitBlt into a new DIB section", freshFloor.median(),
+                freshFloor.cpuPer(), floor.median() > 0 ? freshFloor.median() / floor.median() : 0);
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "grabDesktop alone", grabAlone.median(),
+                grabAlone.cpuPer(), floor.median() > 0 ? grabAlone.median() / floor.median() : 0);
     for (size_t m = 0; m < std::size(kModes); ++m) {
         const double ratio = floor.median() > 0 ? modes[m].median() / floor.median() : 0;
         std::printf("%-28s %10.2f %10.2f %8.2f %s\n", kModes[m].name, modes[m].median(),
