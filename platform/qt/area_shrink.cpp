@@ -79,9 +79,33 @@ void addRow(uint16_t* sums, const uint32_t* row, int width, uint16_t weight) {
         sums[i] = uint16_t(sums[i] + bytes[i] * weight);
 }
 
-// One target pixel: the sum of its columns' sums, each times its weight, scaled back to
-// bytes, opaque.
-uint32_t sumAcross(const uint16_t* px, const uint16_t* w, int count) {
+// The columns of every target pixel as the pairs the pairwise multiply takes: each target
+// pixel gets the same number of pairs, with weights of 0 where it covers fewer columns, so
+// that the sum across runs with no branch that depends on the pixel.
+struct ColumnPairs {
+    int pairs = 0;
+    std::vector<int32_t> first;    // the first column of each target pixel
+    std::vector<uint32_t> weights; // `pairs` per target pixel: w0 | w1 << 16
+
+    explicit ColumnPairs(const Axis& axis) : first(axis.taps.size()) {
+        int most = 0;
+        for (const Taps& t : axis.taps)
+            most = std::max(most, t.count);
+        pairs = (most + 1) / 2;
+        weights.assign(axis.taps.size() * size_t(pairs), 0);
+        for (size_t i = 0; i < axis.taps.size(); ++i) {
+            const Taps& t = axis.taps[i];
+            first[i] = t.first;
+            for (int k = 0; k < t.count; ++k)
+                weights[i * size_t(pairs) + size_t(k / 2)] |=
+                    uint32_t(axis.weights[t.weight + size_t(k)]) << (16 * (k % 2));
+        }
+    }
+};
+
+// One target pixel: the sums of its columns, each times its weight, added and scaled back to
+// bytes, opaque. `px` has the sums of 2 x `pairs` columns (zeros past the row's end).
+uint32_t sumAcross(const uint16_t* px, const uint32_t* pairWeights, int pairs) {
     constexpr uint32_t kHalf = 1u << (kShift - 1);
 #if defined(__SSE2__)
     // Two columns at a time: their sums interleaved channel by channel (b0 b1 g0 g1 ...),
@@ -90,26 +114,21 @@ uint32_t sumAcross(const uint16_t* px, const uint16_t* w, int count) {
     // up to kOne, give back as 32768 x kOne.
     const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
     __m128i total = _mm_set1_epi32(int32_t(kHalf + 32768 * kOne));
-    int k = 0;
-    for (; k + 2 <= count; k += 2) {
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * k));
+    for (int j = 0; j < pairs; ++j, px += 8) {
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
         const __m128i paired = _mm_xor_si128(_mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)), bias);
-        const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(w[k]) | uint32_t(w[k + 1]) << 16));
-        total = _mm_add_epi32(total, _mm_madd_epi16(paired, weights));
-    }
-    if (k < count) {
-        const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + 4 * k));
-        const __m128i paired = _mm_xor_si128(_mm_unpacklo_epi16(one, one), bias);
-        total = _mm_add_epi32(total, _mm_madd_epi16(paired, _mm_set1_epi32(int32_t(w[k]))));
+        total =
+            _mm_add_epi32(total, _mm_madd_epi16(paired, _mm_set1_epi32(int32_t(pairWeights[j]))));
     }
     const __m128i words = _mm_packs_epi32(_mm_srli_epi32(total, kShift), _mm_setzero_si128());
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
 #else
     uint32_t b = kHalf, g = kHalf, r = kHalf;
-    for (int k = 0; k < count; ++k, px += 4) {
-        b += uint32_t(px[0]) * w[k];
-        g += uint32_t(px[1]) * w[k];
-        r += uint32_t(px[2]) * w[k];
+    for (int j = 0; j < 2 * pairs; ++j, px += 4) {
+        const uint32_t w = (pairWeights[j / 2] >> (16 * (j % 2))) & 0xFFFF;
+        b += uint32_t(px[0]) * w;
+        g += uint32_t(px[1]) * w;
+        r += uint32_t(px[2]) * w;
     }
     return 0xFF000000u | (r >> kShift) << 16 | (g >> kShift) << 8 | (b >> kShift);
 #endif
@@ -126,20 +145,22 @@ void shrinkByArea(const PixelRows& source, uint32_t* target, ptrdiff_t targetStr
                   int height) {
     if (!target || !canShrinkByArea(source, width, height))
         return;
-    const Axis across(source.width, width), down(source.height, height);
-    std::vector<uint16_t> sums(4 * size_t(source.width));
+    const Axis down(source.height, height);
+    const ColumnPairs across(Axis(source.width, width));
+    // Room for the pairs of the last target pixel past the row's end; that part stays 0.
+    const size_t rowSums = 4 * size_t(source.width);
+    std::vector<uint16_t> sums(rowSums + 8 * size_t(across.pairs));
     for (int y = 0; y < height; ++y) {
-        std::memset(sums.data(), 0, sums.size() * sizeof(uint16_t));
+        std::memset(sums.data(), 0, rowSums * sizeof(uint16_t));
         const Taps& rows = down.taps[size_t(y)];
         for (int k = 0; k < rows.count; ++k)
             if (const uint16_t w = down.weights[rows.weight + size_t(k)])
                 addRow(sums.data(), source.top + (rows.first + k) * source.stride, source.width, w);
         uint32_t* out = target + y * targetStride;
-        for (int x = 0; x < width; ++x) {
-            const Taps& columns = across.taps[size_t(x)];
-            out[x] = sumAcross(sums.data() + 4 * size_t(columns.first),
-                               across.weights.data() + columns.weight, columns.count);
-        }
+        const uint32_t* pairWeights = across.weights.data();
+        for (int x = 0; x < width; ++x, pairWeights += across.pairs)
+            out[x] = sumAcross(sums.data() + 4 * size_t(across.first[size_t(x)]), pairWeights,
+                               across.pairs);
     }
 }
 
