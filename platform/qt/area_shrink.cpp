@@ -4,7 +4,6 @@
 #include "platform/qt/area_shrink.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -58,8 +57,9 @@ struct Axis {
     }
 };
 
-// sums[i] += byte i of `row` x weight, for the 4 x `width` bytes of the row.
-void addRow(uint16_t* sums, const uint32_t* row, int width, uint16_t weight) {
+// sums[i] += byte i of `row` x weight, for the 4 x `width` bytes of the row; the first row
+// of a target row (`first`) sets the sums instead.
+template <bool first> void addRow(uint16_t* sums, const uint32_t* row, int width, uint16_t weight) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(row);
     const int n = 4 * width;
     int i = 0;
@@ -71,12 +71,17 @@ void addRow(uint16_t* sums, const uint32_t* row, int width, uint16_t weight) {
         auto* at = reinterpret_cast<__m128i*>(sums + i);
         const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), w);
         const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), w);
-        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), lo));
-        _mm_storeu_si128(at + 1, _mm_add_epi16(_mm_loadu_si128(at + 1), hi));
+        if constexpr (first) {
+            _mm_storeu_si128(at, lo);
+            _mm_storeu_si128(at + 1, hi);
+        } else {
+            _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), lo));
+            _mm_storeu_si128(at + 1, _mm_add_epi16(_mm_loadu_si128(at + 1), hi));
+        }
     }
 #endif
     for (; i < n; ++i)
-        sums[i] = uint16_t(sums[i] + bytes[i] * weight);
+        sums[i] = uint16_t((first ? 0 : sums[i]) + bytes[i] * weight);
 }
 
 // The columns of every target pixel as the pairs the pairwise multiply takes: each target
@@ -84,21 +89,24 @@ void addRow(uint16_t* sums, const uint32_t* row, int width, uint16_t weight) {
 // that the sum across runs with no branch that depends on the pixel.
 struct ColumnPairs {
     int pairs = 0;
-    std::vector<int32_t> first;    // the first column of each target pixel
-    std::vector<uint32_t> weights; // `pairs` per target pixel: w0 | w1 << 16
+    std::vector<int32_t> first; // the first column of each target pixel
+    // `pairs` per target pixel, each w0 | w1 << 16 four times over: ready to be loaded as
+    // the multiplier of four channels.
+    std::vector<uint32_t> weights;
 
     explicit ColumnPairs(const Axis& axis) : first(axis.taps.size()) {
         int most = 0;
         for (const Taps& t : axis.taps)
             most = std::max(most, t.count);
         pairs = (most + 1) / 2;
-        weights.assign(axis.taps.size() * size_t(pairs), 0);
+        weights.assign(axis.taps.size() * size_t(pairs) * 4, 0);
         for (size_t i = 0; i < axis.taps.size(); ++i) {
             const Taps& t = axis.taps[i];
             first[i] = t.first;
             for (int k = 0; k < t.count; ++k)
-                weights[i * size_t(pairs) + size_t(k / 2)] |=
-                    uint32_t(axis.weights[t.weight + size_t(k)]) << (16 * (k % 2));
+                for (size_t copy = 0; copy < 4; ++copy)
+                    weights[(i * size_t(pairs) + size_t(k / 2)) * 4 + copy] |=
+                        uint32_t(axis.weights[t.weight + size_t(k)]) << (16 * (k % 2));
         }
     }
 };
@@ -114,18 +122,18 @@ uint32_t sumAcross(const uint16_t* px, const uint32_t* pairWeights, int pairs) {
     // up to kOne, give back as 32768 x kOne.
     const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
     __m128i total = _mm_set1_epi32(int32_t(kHalf + 32768 * kOne));
-    for (int j = 0; j < pairs; ++j, px += 8) {
+    for (int j = 0; j < pairs; ++j, px += 8, pairWeights += 4) {
         const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
         const __m128i paired = _mm_xor_si128(_mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)), bias);
-        total =
-            _mm_add_epi32(total, _mm_madd_epi16(paired, _mm_set1_epi32(int32_t(pairWeights[j]))));
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights));
+        total = _mm_add_epi32(total, _mm_madd_epi16(paired, weights));
     }
     const __m128i words = _mm_packs_epi32(_mm_srli_epi32(total, kShift), _mm_setzero_si128());
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
 #else
     uint32_t b = kHalf, g = kHalf, r = kHalf;
     for (int j = 0; j < 2 * pairs; ++j, px += 4) {
-        const uint32_t w = (pairWeights[j / 2] >> (16 * (j % 2))) & 0xFFFF;
+        const uint32_t w = (pairWeights[4 * (j / 2)] >> (16 * (j % 2))) & 0xFFFF;
         b += uint32_t(px[0]) * w;
         g += uint32_t(px[1]) * w;
         r += uint32_t(px[2]) * w;
@@ -151,14 +159,22 @@ void shrinkByArea(const PixelRows& source, uint32_t* target, ptrdiff_t targetStr
     const size_t rowSums = 4 * size_t(source.width);
     std::vector<uint16_t> sums(rowSums + 8 * size_t(across.pairs));
     for (int y = 0; y < height; ++y) {
-        std::memset(sums.data(), 0, rowSums * sizeof(uint16_t));
         const Taps& rows = down.taps[size_t(y)];
-        for (int k = 0; k < rows.count; ++k)
-            if (const uint16_t w = down.weights[rows.weight + size_t(k)])
-                addRow(sums.data(), source.top + (rows.first + k) * source.stride, source.width, w);
+        bool first = true;
+        for (int k = 0; k < rows.count; ++k) {
+            const uint16_t w = down.weights[rows.weight + size_t(k)];
+            if (w == 0)
+                continue;
+            const uint32_t* row = source.top + (rows.first + k) * source.stride;
+            if (first)
+                addRow<true>(sums.data(), row, source.width, w);
+            else
+                addRow<false>(sums.data(), row, source.width, w);
+            first = false;
+        }
         uint32_t* out = target + y * targetStride;
         const uint32_t* pairWeights = across.weights.data();
-        for (int x = 0; x < width; ++x, pairWeights += across.pairs)
+        for (int x = 0; x < width; ++x, pairWeights += 4 * across.pairs)
             out[x] = sumAcross(sums.data() + 4 * size_t(across.first[size_t(x)]), pairWeights,
                                across.pairs);
     }
