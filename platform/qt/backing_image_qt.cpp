@@ -110,12 +110,16 @@ void BackingImage::draw(QPainter& painter, QPoint target, const QRect& source) c
         // non-const accessors could detach it from them, so the rows are taken read-only.
         const QImage& pixels = *device;
         for (const QRect& r : region)
-            for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int i = 0; i < r.height(); ++i) {
+                // Rows kept bottom-up are read from the bottom one up: upwards in memory,
+                // the direction the processor fetches ahead in.
+                const int y = bottomUp_ ? r.bottom() - i : r.top() + i;
                 opaqueRow(storedRow(y - shift.y()) + (r.left() - shift.x()),
                           const_cast<uint32_t*>(
                               reinterpret_cast<const uint32_t*>(pixels.constScanLine(y))) +
                               r.left(),
                           r.width());
+            }
         return;
     }
     if (!bottomUp_) {
