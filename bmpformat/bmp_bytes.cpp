@@ -9,6 +9,7 @@
 
 #if defined(_WIN32)
 #include <mutex>
+#include <utility>
 #endif
 
 namespace bmpformat::detail {
@@ -36,7 +37,8 @@ KeptSlot& slot() {
     return *instance;
 }
 
-Kept exchange(Kept next) {
+// Puts `next` in the slot and returns what was there.
+Kept swapKept(Kept next) {
     KeptSlot& s = slot();
     const std::lock_guard<std::mutex> hold(s.lock);
     return std::exchange(s.kept, next);
@@ -46,7 +48,7 @@ Kept exchange(Kept next) {
 
 unsigned char* allocateRaw(std::size_t bytes) {
     if (bytes >= kKeptFrom) {
-        const Kept kept = exchange({});
+        const Kept kept = swapKept({});
         if (kept.raw && kept.bytes == bytes)
             return kept.raw;
         ::operator delete(kept.raw);
@@ -55,9 +57,8 @@ unsigned char* allocateRaw(std::size_t bytes) {
 }
 
 void releaseRaw(unsigned char* raw, std::size_t bytes) noexcept {
-    if (raw && bytes >= kKeptFrom) {
-        raw = exchange({raw, bytes}).raw;
-    }
+    if (raw && bytes >= kKeptFrom)
+        raw = swapKept({raw, bytes}).raw;
     ::operator delete(raw);
 }
 
