@@ -22,9 +22,9 @@ const HotkeyProvider* installedHotkeys() {
     return gHotkeys;
 }
 
-void noteWindowHidden() {
-    if (gCapture && gCapture->windowHidden)
-        gCapture->windowHidden();
+void noteScreenChanged(uint32_t screens) {
+    if (gCapture && gCapture->screenChanged)
+        gCapture->screenChanged(screens);
 }
 
 } // namespace platform::session

@@ -19,9 +19,11 @@ struct CaptureProvider {
     void (*enumerateScreens)(ScreenReport report, void* context) = nullptr;
     int32_t (*displayBitCount)() = nullptr;
     bool (*copyScreenArea)(int32_t left, int32_t top, std::span<uint8_t> block) = nullptr;
-    // The main window has just gone off the screen for a grab (may be null): a provider
-    // whose picture arrives later than the screen changes waits for one that is newer.
-    void (*windowHidden)() = nullptr;
+    // The program's own window or menu has just gone off these screens (bit i: the
+    // toolkit's screen i), as the display server has confirmed (may be null): a provider
+    // whose pictures arrive later than the screen changes takes, for its next grab, pictures
+    // of those screens made after now.
+    void (*screenChanged)(uint32_t screens) = nullptr;
 };
 
 struct HotkeyProvider {
@@ -41,7 +43,8 @@ void installHotkeys(const HotkeyProvider* provider);
 const CaptureProvider* installedCapture();
 const HotkeyProvider* installedHotkeys();
 
-// Passes the hiding of the main window on to the installed capture.
-void noteWindowHidden();
+// Passes a change of the screens under the program's own window or menu on to the
+// installed capture.
+void noteScreenChanged(uint32_t screens);
 
 } // namespace platform::session

@@ -21,15 +21,32 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace platform::pipewire {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kAnyFrameRate = 1000;
-// Slightly under the cap's interval, so that a producer at exactly the cap loses no frame
-// to the jitter of its timing.
-constexpr auto kFrameInterval = std::chrono::microseconds(900'000 / kMaxFramesPerSecond);
+// A stream whose producer has this many buffers or more spares one: its newest frame is
+// kept in the producer's own buffer until a newer one comes, and copied only by a grab. With
+// fewer, holding one back could stall the producer, and each frame is copied as it arrives.
+constexpr int kBuffersToHoldOne = 3;
+// A producer's timestamp is taken as when the frame was made only when it reads as a time of
+// this machine's monotonic clock shortly before the frame arrived; some producers count from
+// their own start instead.
+constexpr auto kPlausibleDelivery = 1s;
+
+// The newest frame of a stream: where its rows are (a held buffer or the copy), their format,
+// and when the frame was made.
+struct Frame {
+    const uint8_t* rows = nullptr;
+    uint32_t format = 0;
+    int32_t width = 0, height = 0, stride = 0;
+    Clock::time_point made;
+};
 
 // A monitor's stream and its newest frame (the frame and the flags are guarded by the
 // consumer's mutex; the PipeWire objects belong to the loop thread).
@@ -39,17 +56,15 @@ struct Stream {
     pw_stream* stream = nullptr;
     spa_hook listener{};
 
-    // The negotiated format and the last copy's time (loop thread only).
+    // The negotiated format and the producer's buffers (loop thread only).
     uint32_t shmFormat = kNoShmFormat;
     int32_t width = 0, height = 0;
-    Clock::time_point lastCopy;
-    bool hasFrameCopy = false;
+    int buffers = 0;
 
-    // The newest frame: rows packed at `frameStride`.
-    std::vector<uint8_t> frame;
-    uint32_t frameFormat = 0;
-    int32_t frameWidth = 0, frameHeight = 0, frameStride = 0;
-    Clock::time_point stamp;
+    // The newest frame: in `held`, the producer's buffer kept back, or in `copy`.
+    pw_buffer* held = nullptr;
+    std::vector<uint8_t> copy;
+    Frame frame;
     bool hasFrame = false;
     bool streaming = false;
     bool ended = false;
@@ -69,6 +84,7 @@ struct StreamConsumer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     bool remoteGone = false;
+    bool whiteForMissing = false;
 
     ~State() {
         if (loop) {
@@ -136,20 +152,53 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
     s->height = static_cast<int32_t>(info.size.height);
 
     // Buffers in memory we can read: plain shared memory (a machine without a GPU gets
-    // nothing else) or memory the stream maps for us.
-    uint8_t bytes[256];
+    // nothing else) or memory the stream maps for us; and each buffer's header, whose
+    // timestamp tells when the producer made the frame.
+    uint8_t bytes[512];
     spa_pod_builder b{};
     spa_pod_builder_init(&b, bytes, sizeof bytes);
     const int dataTypes = (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd);
-    const spa_pod* params[1];
+    const spa_pod* params[2];
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int(dataTypes)));
-    pw_stream_update_params(s->stream, params, 1);
+    params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size,
+        SPA_POD_Int(int32_t(sizeof(spa_meta_header)))));
+    pw_stream_update_params(s->stream, params, 2);
 }
 
-// Takes the newest buffer that has arrived, gives the older ones back, and copies its
-// pixels into the stream's frame.
+void onAddBuffer(void* data, pw_buffer*) {
+    ++static_cast<Stream*>(data)->buffers;
+}
+
+// A buffer the stream takes back (a new format, the end) may be the held frame.
+void onRemoveBuffer(void* data, pw_buffer* buffer) {
+    auto* s = static_cast<Stream*>(data);
+    --s->buffers;
+    const std::lock_guard lock(s->owner->mutex);
+    if (s->held == buffer) {
+        s->held = nullptr;
+        s->hasFrame = false;
+    }
+}
+
+// When the frame was made: the producer's timestamp where it is one of this machine's
+// monotonic clock (a desktop stamps the time it recorded the screen), else its arrival.
+Clock::time_point madeTime(const spa_buffer* buffer, Clock::time_point arrived) {
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    if (!header || header->pts <= 0)
+        return arrived;
+    const Clock::time_point stamped{std::chrono::nanoseconds(header->pts)};
+    if (stamped > arrived || arrived - stamped > kPlausibleDelivery)
+        return arrived;
+    return stamped;
+}
+
+// Takes the newest buffer that has arrived and gives the older ones back; the newest becomes
+// the stream's frame, held or copied.
 void onProcess(void* data) {
     auto* s = static_cast<Stream*>(data);
     pw_buffer* newest = nullptr;
@@ -160,14 +209,10 @@ void onProcess(void* data) {
     }
     if (!newest)
         return;
-    // A frame sooner than the cap allows is given back uncopied.
     const Clock::time_point now = Clock::now();
-    if (s->hasFrameCopy && now - s->lastCopy < kFrameInterval) {
-        pw_stream_queue_buffer(s->stream, newest);
-        return;
-    }
     const spa_buffer* buffer = newest->buffer;
     const int bpp = wayland::bytesPerShmPixel(s->shmFormat);
+    pw_buffer* giveBack = newest;
     if (buffer->n_datas > 0 && buffer->datas[0].data && bpp > 0 && s->width > 0 && s->height > 0) {
         const spa_data& d = buffer->datas[0];
         const spa_chunk* chunk = d.chunk;
@@ -184,25 +229,31 @@ void onProcess(void* data) {
         const bool corrupted = (chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
         if (!corrupted && chunk->size > 0 && stride >= rowBytes && need <= d.maxsize) {
             const auto* src = static_cast<const uint8_t*>(d.data) + offset;
+            Frame frame{src,       s->shmFormat,    s->width,
+                        s->height, int32_t(stride), madeTime(buffer, now)};
             {
                 const std::lock_guard lock(s->owner->mutex);
-                s->frame.resize(rowBytes * size_t(s->height));
-                for (int32_t y = 0; y < s->height; ++y)
-                    std::memcpy(s->frame.data() + rowBytes * size_t(y), src + stride * size_t(y),
-                                rowBytes);
-                s->frameFormat = s->shmFormat;
-                s->frameWidth = s->width;
-                s->frameHeight = s->height;
-                s->frameStride = static_cast<int32_t>(rowBytes);
-                s->stamp = now;
+                if (s->buffers >= kBuffersToHoldOne) {
+                    giveBack = s->held;
+                    s->held = newest;
+                } else {
+                    if (s->held) // the producer has fewer buffers now: let the held one go
+                        pw_stream_queue_buffer(s->stream, std::exchange(s->held, nullptr));
+                    s->copy.resize(rowBytes * size_t(s->height));
+                    for (int32_t y = 0; y < s->height; ++y)
+                        std::memcpy(s->copy.data() + rowBytes * size_t(y), src + stride * size_t(y),
+                                    rowBytes);
+                    frame.rows = s->copy.data();
+                    frame.stride = int32_t(rowBytes);
+                }
+                s->frame = frame;
                 s->hasFrame = true;
             }
-            s->lastCopy = now;
-            s->hasFrameCopy = true;
             s->owner->changed.notify_all();
         }
     }
-    pw_stream_queue_buffer(s->stream, newest);
+    if (giveBack)
+        pw_stream_queue_buffer(s->stream, giveBack);
 }
 
 const pw_stream_events kStreamEvents = [] {
@@ -210,6 +261,8 @@ const pw_stream_events kStreamEvents = [] {
     e.version = PW_VERSION_STREAM_EVENTS;
     e.state_changed = onStateChanged;
     e.param_changed = onParamChanged;
+    e.add_buffer = onAddBuffer;
+    e.remove_buffer = onRemoveBuffer;
     e.process = onProcess;
     return e;
 }();
@@ -332,34 +385,35 @@ bool StreamConsumer::addStream(const StreamPlace& place, std::string& error) {
     return true;
 }
 
-bool StreamConsumer::waitForFrames(Clock::time_point after, Clock::time_point deadline) const {
+bool StreamConsumer::waitForFrames(Clock::time_point after, Clock::time_point deadline,
+                                   uint64_t streams) const {
     const State& st = *state_;
+    const auto chosen = [streams](size_t i) { return i >= 64 || ((streams >> i) & 1) != 0; };
     std::unique_lock lock(st.mutex);
-    return st.changed.wait_until(lock, deadline,
-                                 [&st, after] {
-                                     if (st.remoteGone)
-                                         return true;
-                                     bool any = false;
-                                     for (const Stream& s : st.streams) {
-                                         if (s.ended)
-                                             continue;
-                                         if (!s.hasFrame || s.stamp <= after)
-                                             return false;
-                                         any = true;
-                                     }
-                                     return any;
-                                 }) &&
-           !st.remoteGone && std::any_of(st.streams.begin(), st.streams.end(), [](const Stream& s) {
-               return !s.ended;
-           });
+    bool all = st.changed.wait_until(lock, deadline, [&st, after, &chosen] {
+        if (st.remoteGone)
+            return true;
+        size_t i = 0;
+        for (const Stream& s : st.streams) {
+            if (chosen(i++) && !s.ended && (!s.hasFrame || s.frame.made <= after))
+                return false;
+        }
+        return true;
+    });
+    // True only when some chosen stream runs, and the remote is there.
+    size_t i = 0;
+    bool any = false;
+    for (const Stream& s : st.streams)
+        any = any || (chosen(i++) && !s.ended);
+    return all && any && !st.remoteGone;
 }
 
 std::vector<StreamStatus> StreamConsumer::status() const {
     const std::lock_guard lock(state_->mutex);
     std::vector<StreamStatus> out;
     for (const Stream& s : state_->streams)
-        out.push_back({s.place, s.hasFrame ? s.frameWidth : 0, s.hasFrame ? s.frameHeight : 0,
-                       s.frameFormat, s.stamp, s.ended || state_->remoteGone});
+        out.push_back({s.place, s.hasFrame ? s.frame.width : 0, s.hasFrame ? s.frame.height : 0,
+                       s.frame.format, s.frame.made, s.ended || state_->remoteGone});
     return out;
 }
 
@@ -367,6 +421,11 @@ bool StreamConsumer::anyEnded() const {
     const std::lock_guard lock(state_->mutex);
     return state_->remoteGone || std::any_of(state_->streams.begin(), state_->streams.end(),
                                              [](const Stream& s) { return s.ended; });
+}
+
+void StreamConsumer::showMissingAsWhite() {
+    const std::lock_guard lock(state_->mutex);
+    state_->whiteForMissing = true;
 }
 
 bool StreamConsumer::copyArea(int32_t left, int32_t top, std::span<uint8_t> block) const {
@@ -378,19 +437,27 @@ bool StreamConsumer::copyArea(int32_t left, int32_t top, std::span<uint8_t> bloc
         return false;
     const int64_t right = int64_t(left) + area->width, bottom = int64_t(top) + area->height;
     std::vector<wayland::PlacedBuffer> placed;
+    std::list<std::vector<uint8_t>> whites;
     for (const Stream& s : state_->streams) {
+        Frame frame = s.frame;
         if (!s.hasFrame) {
             if (s.ended)
                 continue; // never showed anything: not part of the desktop
-            return false;
+            if (!state_->whiteForMissing || s.place.width <= 0 || s.place.height <= 0)
+                return false;
+            // A monitor whose stream never sent a picture, once the user has been told.
+            const std::vector<uint8_t>& white = whites.emplace_back(
+                size_t(s.place.width) * 4 * size_t(s.place.height), uint8_t(0xFF));
+            frame = {white.data(),   wayland::kShmXrgb8888, s.place.width,
+                     s.place.height, s.place.width * 4,     {}};
         }
         const int64_t sl = s.place.left, st = s.place.top;
-        if (sl >= right || sl + s.frameWidth <= left || st >= bottom || st + s.frameHeight <= top)
+        if (sl >= right || sl + frame.width <= left || st >= bottom || st + frame.height <= top)
             continue;
         if (s.ended)
             return false;
         const wayland::CopiedBuffer copied{
-            s.frame.data(), s.frameFormat, s.frameWidth, s.frameHeight, s.frameStride, false, 0};
+            frame.rows, frame.format, frame.width, frame.height, frame.stride, false, 0};
         placed.push_back({copied, s.place.left - left, s.place.top - top});
     }
     return wayland::composeIntoBlock(placed, block);

@@ -182,12 +182,17 @@ void closed(const QString& session) {
     common::onHotkeyRebound(id);
 }
 
-// CreateSession; the new session's handle, or empty.
-QString createSession(QDBusConnection& bus) {
-    const QVariantMap options{{QStringLiteral("session_handle_token"), uniqueToken()}};
+// CreateSession with the shortcuts already in its options: desktops that follow an older
+// draft of the portal (KDE Plasma 5.27) bind only what CreateSession names and ignore
+// BindShortcuts' list. The new session's handle, or empty; `answer` keeps the results.
+QString createSession(QDBusConnection& bus, const QList<PortalShortcut>& shortcuts,
+                      QVariantMap& answer) {
+    const QVariantMap options{{QStringLiteral("session_handle_token"), uniqueToken()},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
     const PortalResponse r =
         PortalRequest::call(bus, shortcutsCall("CreateSession"), options, kStepPatience);
     const QString handle = handleOf(r.results.value(QStringLiteral("session_handle")));
+    answer = r.results;
     if (r.code == 0 && !handle.isEmpty())
         return handle;
     std::fprintf(stderr, "quenvale: the GlobalShortcuts portal's CreateSession failed: %s\n",
@@ -202,22 +207,26 @@ bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     if (!live || id <= 0 || preferred.isEmpty() || live->sessions.contains(id))
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // A session of its own for each registration: a combination the desktop did not bind
-    // leaves nothing behind, and the next one is asked for afresh.
-    const QString handle = createSession(bus);
-    if (handle.isEmpty())
-        return false;
     const QList<PortalShortcut> shortcuts{
         {QString::fromLatin1(kShortcutId),
          {{QStringLiteral("description"), QString::fromUtf8(kShortcutDescription)},
           {QStringLiteral("preferred_trigger"), preferred}}}};
+    // A session of its own for each registration: a combination the desktop did not bind
+    // leaves nothing behind, and the next one is asked for afresh.
+    QVariantMap created;
+    const QString handle = createSession(bus, shortcuts, created);
+    if (handle.isEmpty())
+        return false;
     QDBusMessage bind = shortcutsCall("BindShortcuts");
     bind.setArguments(
         {QVariant::fromValue(QDBusObjectPath(handle)), QVariant::fromValue(shortcuts), QString()});
     const PortalResponse r = PortalRequest::call(bus, bind, {}, kBindPatience);
+    // Newer desktops answer in BindShortcuts, the older draft's only in CreateSession (its
+    // BindShortcuts answers an empty list).
+    std::optional<std::string> trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
+    if (!trigger)
+        trigger = boundTrigger(created.value(QStringLiteral("shortcuts")));
     // The provider may have been taken away while the answer was awaited.
-    const std::optional<std::string> trigger =
-        boundTrigger(r.results.value(QStringLiteral("shortcuts")));
     if (r.code == 0 && live && trigger) {
         live->sessions.emplace(id, Registration{handle, trigger});
         live->watch(handle);

@@ -13,12 +13,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::portal {
@@ -28,12 +30,14 @@ namespace {
 using namespace std::chrono_literals;
 using pipewire::Clock;
 
-// The first frames of all monitors, once the session is open: a refresh right after the
-// dialog already shows them.
-constexpr auto kFirstFramePatience = 5s;
-// After the window was hidden for a grab, the desktop sends the frame without it within a
-// frame time or two; a monitor whose picture did not change sends none, so the wait is short.
-constexpr auto kFreshFramePatience = 500ms;
+// The first frames of all monitors come within a fraction of a second of the streams'
+// start; a grab until then waits for them. A stream with none by then is reported.
+constexpr auto kFirstFramePatience = 3s;
+// After the program's window or menu went off a monitor, the desktop repaints that monitor
+// and sends a frame made after it, within a frame time or two (at most the cap's interval
+// later); the grab waits for it from the streams of those monitors only, since the others
+// send nothing new. Generous: a loaded machine renders slowly.
+constexpr auto kFreshFramePatience = 1500ms;
 
 // The program's own texts are Chinese; stderr says it in English too.
 constexpr const char* kCancelledText =
@@ -53,6 +57,12 @@ constexpr const char* kNoPortalLog =
 constexpr const char* kStreamEndedText =
     "桌面停止了屏幕共享（显示器被拔出或权限被收回），现在截图只会是白色的。\n"
     "请重新启动 Quenvale。";
+constexpr const char* kNoFramesText =
+    "桌面的屏幕共享没有送来任何画面，现在截图只会是白色的。\n"
+    "请重新启动 Quenvale；如果仍然如此，请检查桌面的屏幕共享设置。";
+constexpr const char* kNoFramesLog =
+    "quenvale: the desktop's screen cast has sent no picture of %zu of %zu monitors since the "
+    "streams started: grabs show them white.\n";
 constexpr const char* kStreamEndedLog =
     "quenvale: the desktop stopped the screen capture (a monitor was unplugged or the "
     "permission taken back): grabs give a white picture until the program is started again.\n";
@@ -69,15 +79,23 @@ struct PortalCapture::State {
     // the monitors.
     std::vector<ScreenGeometry> screens;
     std::vector<ScreenRect> monitors;
+    // The toolkit's screen each stream shows, in the order the streams were added.
+    std::vector<int> streamScreens;
     bool opened = false;
-    Clock::time_point hiddenAt;
-    bool hiddenPending = false;
+    // Until this time a grab waits for the first frames of every stream.
+    Clock::time_point firstFramesBy;
+    // The program's own window or menu went off the screen at `changedAt`: the next grab
+    // takes frames made after it from these streams (bit i: the i-th stream).
+    Clock::time_point changedAt;
+    uint64_t changedStreams = 0;
     bool endReported = false;
 };
 
 namespace {
 
 PortalCapture::State* gActive = nullptr;
+// Counts the sessions opened, so that a check scheduled for one never runs for another.
+uint64_t gGeneration = 0;
 
 void tellLater(const char* text, const char* log) {
     std::fputs(log, stderr);
@@ -120,14 +138,25 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     if (!s)
         return false;
     if (!s->consumer) {
-        // No streams yet (the dialog is still up) or none at all: a hide now needs no wait
+        // No streams yet (the dialog is still up) or none at all: a change now needs no wait
         // later.
-        s->hiddenPending = false;
+        s->changedStreams = 0;
         return whiteArea(block);
     }
-    if (s->hiddenPending) {
-        s->hiddenPending = false;
-        s->consumer->waitForFrames(s->hiddenAt, Clock::now() + kFreshFramePatience);
+    if (Clock::now() < s->firstFramesBy)
+        s->consumer->waitForFrames(Clock::time_point{}, s->firstFramesBy);
+    if (s->changedStreams) {
+        const uint64_t streams = std::exchange(s->changedStreams, 0);
+        const Clock::time_point deadline = s->changedAt + kFreshFramePatience;
+        if (!s->consumer->waitForFrames(s->changedAt, deadline, streams) &&
+            !s->consumer->anyEnded())
+            std::fprintf(
+                stderr,
+                "quenvale: no frame made after the window went off the screen came "
+                "within %lld ms: the grab takes the newest frames\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kFreshFramePatience)
+                        .count()));
     }
     if (s->consumer->anyEnded()) {
         if (!s->endReported) {
@@ -139,15 +168,40 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     return s->consumer->copyArea(left, top, block);
 }
 
-void windowHidden() {
-    if (gActive) {
-        gActive->hiddenAt = Clock::now();
-        gActive->hiddenPending = true;
+void screenChanged(uint32_t screens) {
+    PortalCapture::State* s = gActive;
+    if (!s)
+        return;
+    s->changedAt = Clock::now();
+    for (size_t i = 0; i < s->streamScreens.size() && i < 64; ++i) {
+        const int screen = s->streamScreens[i];
+        if (screen >= 0 && screen < 32 && ((screens >> screen) & 1) != 0)
+            s->changedStreams |= uint64_t(1) << i;
     }
 }
 
+// A few seconds after the streams started: a monitor whose stream has sent nothing (a
+// desktop that cannot record it) is told once, and drawn white from then on.
+void checkFirstFrames(PortalCapture::State& s) {
+    if (!s.consumer)
+        return;
+    size_t missing = 0, running = 0;
+    for (const pipewire::StreamStatus& status : s.consumer->status()) {
+        if (status.ended)
+            continue;
+        ++running;
+        if (status.width == 0)
+            ++missing;
+    }
+    if (missing == 0)
+        return;
+    std::fprintf(stderr, kNoFramesLog, missing, running);
+    s.consumer->showMissingAsWhite();
+    tellLater(kNoFramesText, "");
+}
+
 const session::CaptureProvider kProvider{"portal-screencast", enumerateScreens, displayBitCount,
-                                         copyScreenArea, windowHidden};
+                                         copyScreenArea, screenChanged};
 
 // The toolkit's screens, once. Qt keeps a screen's top-left corner where the desktop has it
 // and scales its size by the screen's ratio (1 on X11, where the program turns Qt's scaling
@@ -216,12 +270,21 @@ void PortalCapture::open(const QString& parentWindow) {
             continue;
         }
         const ScreenRect& m = s.monitors[size_t(shown[i])];
-        if (s.consumer->addStream({s.session.streams()[i].nodeId, m.left, m.top}, error))
+        s.streamScreens.push_back(shown[i]);
+        if (s.consumer->addStream(
+                {s.session.streams()[i].nodeId, m.left, m.top, m.right - m.left, m.bottom - m.top},
+                error))
             ++streaming;
         else
             std::fprintf(stderr, "quenvale: %s\n", error.c_str());
     }
-    s.consumer->waitForFrames(Clock::time_point{}, Clock::now() + kFirstFramePatience);
+    // Grabs wait for the first frames a while; then a monitor without any is reported.
+    s.firstFramesBy = Clock::now() + kFirstFramePatience;
+    const uint64_t generation = ++gGeneration;
+    QTimer::singleShot(kFirstFramePatience, QCoreApplication::instance(), [generation] {
+        if (gActive && gGeneration == generation)
+            checkFirstFrames(*gActive);
+    });
     std::fprintf(stderr, "quenvale: capturing %zu of %zu monitors through the portal\n", streaming,
                  s.monitors.size());
 }

@@ -7,6 +7,7 @@
 // checked ones), because an X screenshot cannot be read back as text.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
+#include "platform/linux/capture_provider.h"
 #include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"
@@ -118,6 +119,11 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
         menu.exec(qt::desktopPointToLogical(QPoint(screenTopLeft.x, screenTopLeft.y)));
     if (!chosen)
         return;
+    // The command may grab the screen (手动刷新): the closed menu must be off it first, and a
+    // desktop that sends its pictures later is told to send ones made after it went.
+    const uint32_t screens = qt::screensUnder(&menu);
+    qt::nativeWindow().hideUntilOffScreen(&menu, qt::kUnmapPatience);
+    session::noteScreenChanged(screens);
     // The choice is carried out from the event loop once the handler that opened the menu
     // has returned, as Windows posts the chosen command.
     const MenuItemId id = chosen->data().toInt();

@@ -24,9 +24,8 @@ namespace {
 using std::chrono::milliseconds;
 
 // How long the window manager gets to tell its frame before the first show (it answers in
-// a few milliseconds), and to take the window off the screen after a hide.
+// a few milliseconds).
 constexpr milliseconds kFramePatience{500};
-constexpr milliseconds kUnmapPatience{500};
 
 struct MainWindowState {
     std::unique_ptr<MainWindow> window; // owns every other widget
@@ -247,8 +246,9 @@ void hideMainWindow() {
         return;
     // Only once the window is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
+    const uint32_t screens = qt::screensUnder(window);
     qt::nativeWindow().hideUntilOffScreen(window, qt::kUnmapPatience);
-    session::noteWindowHidden();
+    session::noteScreenChanged(screens);
 }
 
 Size clientSize() {

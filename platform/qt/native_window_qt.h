@@ -31,6 +31,9 @@ struct NativeWindow {
     void (*roundTrip)() = nullptr;
 };
 
+// How long a hidden window or closed menu may take to go off the screen.
+inline constexpr std::chrono::milliseconds kUnmapPatience{500};
+
 void useNativeWindow(const NativeWindow* nativeWindow);
 // The installed table; before any is installed, one that does nothing but hide.
 const NativeWindow& nativeWindow();

@@ -1,17 +1,20 @@
 // A PipeWire video source of a known picture, the stand-in for a desktop's monitor stream:
 //
-//     qv_pattern_producer [--no-stride] NODE_NAME FORMAT WIDTH HEIGHT [FRAMES_PER_SECOND]
-//                         [RRGGBB]
+//     qv_pattern_producer [--no-stride] [--made-ago MS] NODE_NAME FORMAT WIDTH HEIGHT
+//                         [FRAMES_PER_SECOND] [RRGGBB]
 //
 // FORMAT is one of BGRx BGRA RGBx RGBA xRGB xBGR RGB BGR RGB16. The picture is the test
 // pattern of pattern.h, or one colour where RRGGBB is given. It drives its own stream at the
 // given rate (10 by default), in buffers PipeWire allocates in shared memory, as a
 // compositor's screen cast does; its rows are padded to 4 bytes, and with --no-stride the
-// frames leave the stride out (as GStreamer's pipewiresink does). It runs until SIGTERM or
+// frames leave the stride out (as GStreamer's pipewiresink does). Each frame's header carries
+// when it was made: the monotonic clock's time as it is sent, or MS milliseconds before that
+// with --made-ago (a desktop's recording delivered late). It runs until SIGTERM or
 // SIGINT; "ready" on stdout once the stream is connected.
 #include "pattern.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,7 @@ struct Producer {
     int width = 0, height = 0, rate = 10;
     int stride = 0;
     bool tellStride = true;
+    int64_t madeAgoNs = 0;
     std::vector<uint8_t> picture; // rows packed at `stride`
 };
 
@@ -99,7 +104,12 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
         SPA_PARAM_BUFFERS_size, SPA_POD_Int(p->stride * p->height), SPA_PARAM_BUFFERS_stride,
         SPA_POD_Int(p->stride), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
-    pw_stream_update_params(p->stream, &buffers, 1);
+    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size,
+        SPA_POD_Int(int32_t(sizeof(spa_meta_header)))));
+    const spa_pod* params[2] = {buffers, header};
+    pw_stream_update_params(p->stream, params, 2);
 }
 
 void onProcess(void* data) {
@@ -115,6 +125,13 @@ void onProcess(void* data) {
         d.chunk->stride = p->tellStride ? p->stride : 0;
     } else {
         d.chunk->size = 0;
+    }
+    if (auto* h = static_cast<spa_meta_header*>(
+            spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        h->pts = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - p->madeAgoNs;
+        h->flags = 0;
     }
     pw_stream_queue_buffer(p->stream, buffer);
 }
@@ -141,15 +158,25 @@ void onSignal(void* data, int) {
 
 int main(int argc, char** argv) {
     Producer p;
-    if (argc > 1 && std::string(argv[1]) == "--no-stride") {
-        p.tellStride = false;
+    for (bool option = true; option && argc > 2;) {
+        const std::string word = argv[1];
+        if (word == "--no-stride") {
+            p.tellStride = false;
+        } else if (word == "--made-ago") {
+            p.madeAgoNs = std::atoll(argv[2]) * 1'000'000;
+            --argc;
+            ++argv;
+        } else {
+            option = false;
+            continue;
+        }
         --argc;
         ++argv;
     }
     if (argc < 5) {
         std::fprintf(stderr,
-                     "usage: %s [--no-stride] NODE_NAME FORMAT WIDTH HEIGHT [FRAMES_PER_SECOND] "
-                     "[RRGGBB]\n",
+                     "usage: %s [--no-stride] [--made-ago MS] NODE_NAME FORMAT WIDTH HEIGHT "
+                     "[FRAMES_PER_SECOND] [RRGGBB]\n",
                      argv[0]);
         return 2;
     }

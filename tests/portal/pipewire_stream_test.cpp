@@ -39,24 +39,28 @@ std::string scratchDir() {
 class Producer {
 public:
     Producer(const std::string& name, const char* format, int32_t width, int32_t height,
-             int framesPerSecond = 10, bool tellStride = true) {
+             int framesPerSecond = 10, bool tellStride = true,
+             std::vector<std::string> options = {}) {
         const char* producer = std::getenv("QV_PRODUCER");
         const std::string log = scratchDir() + "/" + name + ".log";
-        const std::string w = std::to_string(width), h = std::to_string(height),
-                          rate = std::to_string(framesPerSecond);
+        const char* path = producer ? producer : "qv_pattern_producer";
+        if (!tellStride)
+            options.push_back("--no-stride");
+        std::vector<std::string> words{path};
+        words.insert(words.end(), options.begin(), options.end());
+        words.insert(words.end(), {name, format, std::to_string(width), std::to_string(height),
+                                   std::to_string(framesPerSecond)});
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         // Nothing buffered may reach the child's output twice.
         std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             freopen(log.c_str(), "w", stdout);
             freopen(log.c_str(), "a", stderr);
-            const char* path = producer ? producer : "qv_pattern_producer";
-            if (tellStride)
-                execl(path, path, name.c_str(), format, w.c_str(), h.c_str(), rate.c_str(),
-                      nullptr);
-            else
-                execl(path, path, "--no-stride", name.c_str(), format, w.c_str(), h.c_str(),
-                      rate.c_str(), nullptr);
+            execv(path, argv.data());
             _exit(127);
         }
     }
@@ -65,6 +69,7 @@ public:
     Producer& operator=(const Producer&) = delete;
 
     void stop() {
+        resume();
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -74,8 +79,19 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Stops sending frames until resume() (or the end of the object).
+    void pause() {
+        if (pid_ > 0 && kill(pid_, SIGSTOP) == 0)
+            paused_ = true;
+    }
+    void resume() {
+        if (paused_ && kill(pid_, SIGCONT) == 0)
+            paused_ = false;
+    }
+
 private:
     pid_t pid_ = -1;
+    bool paused_ = false;
 };
 
 // The id of the node called `name`, from pw-cli, once it is there.
@@ -277,6 +293,97 @@ TEST(PipeWireStreamEnd, BadRemoteIsRefused) {
     } else {
         EXPECT_FALSE(error.empty());
     }
+}
+
+// When a frame was made: a desktop stamps each frame with the time it recorded the screen on
+// this machine's monotonic clock, and a frame recorded before a change of the screen but
+// delivered after it must not pass for one that shows the change. A stamp that cannot be such
+// a time (a producer counting from its own start) gives way to the frame's arrival.
+struct MadeCase {
+    const char* name;
+    int madeAgoMs;
+    bool stampTaken;
+};
+
+class PipeWireStreamMade : public testing::TestWithParam<MadeCase> {};
+
+TEST_P(PipeWireStreamMade, FramesCountFromWhenTheyWereMade) {
+    const MadeCase c = GetParam();
+    const std::string name = std::string("qv-made-") + c.name;
+    Producer producer(name, "BGRx", 64, 48, 10, true, {"--made-ago", std::to_string(c.madeAgoMs)});
+    std::string why;
+    const std::optional<uint32_t> id = nodeId(name);
+    ASSERT_TRUE(id);
+    auto consumer = StreamConsumer::connect(-1, why);
+    ASSERT_TRUE(consumer) << why;
+    ASSERT_TRUE(consumer->addStream({*id, 0, 0}, why)) << why;
+    ASSERT_TRUE(consumer->waitForFrames({}, Clock::now() + kPatience));
+
+    const auto change = Clock::now();
+    if (c.stampTaken) {
+        // Whatever arrives within 250 ms of the change was made 150 ms or more before it.
+        EXPECT_FALSE(consumer->waitForFrames(change, change + 250ms));
+    }
+    ASSERT_TRUE(consumer->waitForFrames(change, Clock::now() + kPatience));
+    const auto age = Clock::now() - consumer->status().at(0).stamp;
+    if (c.stampTaken)
+        EXPECT_GE(age, std::chrono::milliseconds(c.madeAgoMs - 10));
+    else
+        EXPECT_LT(age, std::chrono::milliseconds(c.madeAgoMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, PipeWireStreamMade,
+                         testing::Values(MadeCase{"late", 400, true},
+                                         MadeCase{"own_clock", 60'000, false}),
+                         [](const testing::TestParamInfo<MadeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A monitor whose picture does not change sends no frames: a wait for fresh frames of the
+// other monitors must not wait for it, and it must not pass while waiting for all.
+TEST(PipeWireStreamWait, CoversTheChosenStreamsOnly) {
+    Producer moving("qv-moving", "BGRx", 64, 48), still("qv-still", "BGRx", 32, 24);
+    const std::optional<uint32_t> a = nodeId("qv-moving"), b = nodeId("qv-still");
+    ASSERT_TRUE(a && b);
+    std::string why;
+    auto consumer = StreamConsumer::connect(-1, why);
+    ASSERT_TRUE(consumer) << why;
+    ASSERT_TRUE(consumer->addStream({*a, 0, 0}, why)) << why;
+    ASSERT_TRUE(consumer->addStream({*b, 64, 0}, why)) << why;
+    ASSERT_TRUE(consumer->waitForFrames({}, Clock::now() + kPatience));
+
+    still.pause();
+    const auto change = Clock::now();
+    EXPECT_TRUE(consumer->waitForFrames(change, Clock::now() + kPatience, 0b01));
+    EXPECT_FALSE(consumer->waitForFrames(change, Clock::now() + 300ms));
+    EXPECT_FALSE(consumer->waitForFrames(change, Clock::now() + 300ms, 0b10));
+    // Its last frame is still its picture.
+    std::vector<uint8_t> block = makeBlock(96, 48);
+    ASSERT_TRUE(consumer->copyArea(0, 0, block));
+    EXPECT_EQ(blockRgb(block, 64 + 31, 23), pattern::rgb(31, 23));
+    still.resume();
+}
+
+// A stream that never sends a frame (a desktop that cannot record the monitor) holds up every
+// grab that covers it, until the program has said so: then it is a white monitor of its size.
+TEST(PipeWireStreamWait, AStreamWithoutFramesIsWhiteOnceReported) {
+    Producer silent("qv-silent", "BGRx", 32, 24);
+    const std::optional<uint32_t> id = nodeId("qv-silent");
+    ASSERT_TRUE(id);
+    silent.pause();
+    std::string why;
+    auto consumer = StreamConsumer::connect(-1, why);
+    ASSERT_TRUE(consumer) << why;
+    ASSERT_TRUE(consumer->addStream({*id, 10, 0, 32, 24}, why)) << why;
+    std::vector<uint8_t> block = makeBlock(42, 24);
+    EXPECT_FALSE(consumer->copyArea(0, 0, block));
+    consumer->showMissingAsWhite();
+    ASSERT_TRUE(consumer->copyArea(0, 0, block));
+    EXPECT_EQ(blockRgb(block, 9, 5), 0u);
+    EXPECT_EQ(blockRgb(block, 10, 0), 0xFFFFFFu);
+    EXPECT_EQ(blockRgb(block, 41, 23), 0xFFFFFFu);
+    EXPECT_EQ(consumer->status().at(0).width, 0);
+    silent.resume();
 }
 
 } // namespace
