@@ -126,15 +126,23 @@ qv_missing_packages() {
     done
 }
 
+# qv_apt_install [--no-install-recommends] PACKAGE...
 qv_apt_install() {
     qv_sudo apt-get update -q -o DPkg::Lock::Timeout=120 &&
         qv_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
             -o DPkg::Lock::Timeout=120 "$@"
 }
 
-# qv_install_packages [LIST...]: installs every package of the lists (scripts/packages.txt
-# when none is given) that is not installed yet, with apt-get, as root or through sudo.
+# qv_install_packages [--no-recommends] [LIST...]: installs every package of the lists
+# (scripts/packages.txt when none is given) that is not installed yet, with apt-get, as root
+# or through sudo; with --no-recommends without the packages they only recommend (a whole
+# desktop's worth for the desktops the tests run).
 qv_install_packages() {
+    local apt_options=()
+    if [ "${1:-}" = --no-recommends ]; then
+        apt_options=(--no-install-recommends)
+        shift
+    fi
     [ $# -gt 0 ] || set -- "$QV_ROOT/scripts/packages.txt"
     local missing=()
     mapfile -t missing < <(qv_missing_packages "$@")
@@ -168,5 +176,5 @@ qv_install_packages() {
     ((n > 3)) || what="Installing $n Debian packages: ${missing[*]}"
     qv_step --takes "$takes" \
         --fix "Check the network and the apt sources (apt-get update must work), then run again" \
-        "$what" apt qv_apt_install "${missing[@]}"
+        "$what" apt qv_apt_install "${apt_options[@]}" "${missing[@]}"
 }

@@ -7,6 +7,8 @@
 
 #include "platform/x11/window_x11.h"
 
+#include <QString>
+
 #include <chrono>
 #include <optional>
 
@@ -29,6 +31,9 @@ struct NativeWindow {
     void (*hideUntilOffScreen)(QWidget* window, std::chrono::milliseconds patience) = nullptr;
     // Every event the display server sent before this call has arrived.
     void (*roundTrip)() = nullptr;
+    // How the desktop portal's dialogs may name the shown window as their parent ("x11:<id>",
+    // "wayland:<handle>"), so that the desktop puts them over it; empty when it cannot be named.
+    QString (*parentHandle)(QWidget* window) = nullptr;
 };
 
 // How long a hidden window or closed menu may take to go off the screen.

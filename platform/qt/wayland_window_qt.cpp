@@ -1,6 +1,6 @@
 // Hiding a window on a Wayland compositor until the compositor has taken it off its scene,
-// through Qt's own connection. A compositor does not tell clients their frame: none is
-// counted.
+// and naming it to other programs (xdg-foreign), through Qt's own connection. A compositor
+// does not tell clients their frame: none is counted.
 #include "platform/qt/wayland_window_qt.h"
 
 #include <QGuiApplication>
@@ -9,9 +9,12 @@
 
 #include <wayland-client.h>
 
+#include "xdg-foreign-unstable-v2-client-protocol.h"
+
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace platform::qt::waylandwindow {
@@ -26,50 +29,69 @@ wl_display* qtDisplay() {
                   : nullptr;
 }
 
-// Sends what Qt has queued (the unmap of a hidden window) and waits until the compositor has
-// answered a sync behind it, at most `patience`. The answer is read on a queue of our own,
-// so none of Qt's event handlers runs here.
-void syncQtConnection(milliseconds patience) {
-    wl_display* display = qtDisplay();
-    if (!display)
-        return;
-    struct Queue {
-        wl_event_queue* queue;
-        ~Queue() { wl_event_queue_destroy(queue); }
-    } queue{wl_display_create_queue(display)};
-    struct Wrapper {
-        void* proxy;
-        ~Wrapper() { wl_proxy_wrapper_destroy(proxy); }
-    } wrapper{wl_proxy_create_wrapper(display)};
-    if (!queue.queue || !wrapper.proxy)
-        return;
-    wl_proxy_set_queue(static_cast<wl_proxy*>(wrapper.proxy), queue.queue);
-    bool done = false;
-    std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(
-        wl_display_sync(static_cast<wl_display*>(wrapper.proxy)), wl_callback_destroy);
-    static const wl_callback_listener listener{
-        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
-    wl_callback_add_listener(callback.get(), &listener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    wl_display_flush(display);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        // Qt's own reader may take the bytes off the socket first; then they are already
-        // on our queue when it returns, and the next turn dispatches them.
-        if (wl_display_dispatch_queue_pending(display, queue.queue) < 0)
+// An event queue of our own on Qt's connection, and the display as a proxy on it: requests
+// made through it get their answers there, so none of Qt's event handlers runs meanwhile.
+struct OwnQueue {
+    wl_display* display = nullptr;
+    wl_event_queue* queue = nullptr;
+    wl_display* wrapper = nullptr;
+
+    explicit OwnQueue(wl_display* d) : display(d) {
+        if (!display)
             return;
-        if (done)
-            break;
-        if (wl_display_prepare_read_queue(display, queue.queue) != 0)
-            continue;
-        wl_display_flush(display);
-        pollfd p{wl_display_get_fd(display), POLLIN, 0};
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) > 0)
-            wl_display_read_events(display);
-        else
-            wl_display_cancel_read(display);
+        queue = wl_display_create_queue(display);
+        wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+        if (queue && wrapper)
+            wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
     }
+    ~OwnQueue() {
+        if (wrapper)
+            wl_proxy_wrapper_destroy(wrapper);
+        if (queue)
+            wl_event_queue_destroy(queue);
+    }
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
+
+    bool usable() const { return queue && wrapper; }
+
+    // Sends what is queued and waits until the compositor has answered a sync behind it, at
+    // most `patience`; true when it has.
+    bool sync(milliseconds patience) {
+        bool done = false;
+        std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(wl_display_sync(wrapper),
+                                                                      wl_callback_destroy);
+        static const wl_callback_listener listener{
+            [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+        wl_callback_add_listener(callback.get(), &listener, &done);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        wl_display_flush(display);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            // Qt's own reader may take the bytes off the socket first; then they are already
+            // on our queue when it returns, and the next turn dispatches them.
+            if (wl_display_dispatch_queue_pending(display, queue) < 0)
+                return false;
+            if (done)
+                break;
+            if (wl_display_prepare_read_queue(display, queue) != 0)
+                continue;
+            wl_display_flush(display);
+            pollfd p{wl_display_get_fd(display), POLLIN, 0};
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) > 0)
+                wl_display_read_events(display);
+            else
+                wl_display_cancel_read(display);
+        }
+        return done;
+    }
+};
+
+void syncQtConnection(milliseconds patience) {
+    OwnQueue own(qtDisplay());
+    if (own.usable())
+        own.sync(patience);
 }
 
 void hideUntilOffScreen(QWidget* window, milliseconds patience) {
@@ -78,6 +100,65 @@ void hideUntilOffScreen(QWidget* window, milliseconds patience) {
     // the window, and a screen copy is a copy of the next frame rendered after it was asked
     // for: the grab that follows cannot show the window.
     syncQtConnection(patience);
+}
+
+// The window's export, kept while the window lives: the handle names it only as long.
+class Export final : public QObject {
+public:
+    Export(zxdg_exported_v2* exported, QObject* window) : QObject(window), exported_(exported) {}
+    ~Export() override { zxdg_exported_v2_destroy(exported_); }
+    Export(const Export&) = delete;
+    Export& operator=(const Export&) = delete;
+
+private:
+    zxdg_exported_v2* exported_;
+};
+
+constexpr milliseconds kExportPatience{2000};
+
+// "wayland:<handle>" of the window's surface, exported through the compositor's xdg-foreign
+// (mutter and KWin offer it), so that a portal dialog can be made modal to it; empty where
+// the compositor does not offer it or does not answer.
+QString parentHandle(QWidget* window) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* surface = native && window->windowHandle()
+                        ? static_cast<wl_surface*>(
+                              native->nativeResourceForWindow("surface", window->windowHandle()))
+                        : nullptr;
+    OwnQueue own(qtDisplay());
+    if (!surface || !own.usable())
+        return {};
+    struct Found {
+        wl_registry* registry = nullptr;
+        zxdg_exporter_v2* exporter = nullptr;
+        QString handle;
+    } found;
+    found.registry = wl_display_get_registry(own.wrapper);
+    static const wl_registry_listener registryListener{
+        [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+            auto* f = static_cast<Found*>(data);
+            if (!f->exporter && std::strcmp(interface, zxdg_exporter_v2_interface.name) == 0)
+                f->exporter = static_cast<zxdg_exporter_v2*>(
+                    wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry_add_listener(found.registry, &registryListener, &found);
+    own.sync(kExportPatience);
+    wl_registry_destroy(found.registry);
+    if (!found.exporter)
+        return {};
+    zxdg_exported_v2* exported = zxdg_exporter_v2_export_toplevel(found.exporter, surface);
+    static const zxdg_exported_v2_listener exportedListener{
+        [](void* data, zxdg_exported_v2*, const char* handle) {
+            static_cast<Found*>(data)->handle = QString::fromUtf8(handle);
+        }};
+    zxdg_exported_v2_add_listener(exported, &exportedListener, &found);
+    own.sync(kExportPatience);
+    zxdg_exporter_v2_destroy(found.exporter);
+    // The export outlives our queue: nothing more comes for it, but it must not point there.
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(exported), nullptr);
+    new Export(exported, window);
+    return found.handle.isEmpty() ? QString() : QStringLiteral("wayland:") + found.handle;
 }
 
 } // namespace
@@ -89,6 +170,7 @@ const NativeWindow* nativeWindow() {
         hideUntilOffScreen,
         // Qt's own thread reads the compositor's events as they come.
         [] {},
+        parentHandle,
     };
     return &table;
 }

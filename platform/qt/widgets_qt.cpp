@@ -1,6 +1,8 @@
 // The main window's widgets and the native events each of them reports.
 #include "platform/qt/widgets_qt.h"
 
+#include "platform/qt/native_window_qt.h"
+
 #include "platform/qt/device_pixels_qt.h"
 #include "platform/window.h"
 
@@ -51,9 +53,8 @@ void MainWindow::runWhenActive() {
     whenActive() = nullptr;
     if (!run)
         return;
-    const QString parent = QGuiApplication::platformName() == QLatin1String("xcb")
-                               ? QStringLiteral("x11:%1").arg(winId(), 0, 16)
-                               : QString();
+    const auto parentHandle = nativeWindow().parentHandle;
+    const QString parent = parentHandle ? parentHandle(this) : QString();
     QTimer::singleShot(0, this, [run = std::move(run), parent] { run(parent); });
 }
 

@@ -27,11 +27,15 @@ void hideUntilOffScreen(QWidget* window, milliseconds patience) {
     x11::waitUntilWithdrawn(window->winId(), patience);
 }
 
+QString parentHandle(QWidget* window) {
+    return QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
+}
+
 } // namespace
 
 const NativeWindow* nativeWindow() {
     static const NativeWindow table{x11::frameBeforeMapping, x11::frameExtents, hideUntilOffScreen,
-                                    x11::roundTrip};
+                                    x11::roundTrip, parentHandle};
     return &table;
 }
 
