@@ -336,8 +336,8 @@ void createMainWindow(const WindowDescription& description, Point outerTopLeft) 
     // The window must never be in its own screen grab: without the fade-out of DWM's
     // transitions it is gone from the composed screen as soon as it is hidden.
     const BOOL noTransitions = TRUE;
-    DwmSetWindowAttribute(s.window, DWMWA_TRANSITIONS_FORCEDISABLED, &noTransitions,
-                          sizeof noTransitions);
+    s.transitionsDisabled = SUCCEEDED(DwmSetWindowAttribute(
+        s.window, DWMWA_TRANSITIONS_FORCEDISABLED, &noTransitions, sizeof noTransitions));
 
     // Parents first: the label lies in the canvas.
     std::vector<const ControlDescription*> order;

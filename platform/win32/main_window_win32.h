@@ -29,6 +29,8 @@ struct MainWindowState {
     FillBrush fills[platform::kControlCount]; // each control's background
     Font labelFont;
     COLORREF labelTextColour = 0;
+    // DWM took the request to hide and show the window without its transitions.
+    bool transitionsDisabled = false;
 };
 
 MainWindowState& mainWindowState();

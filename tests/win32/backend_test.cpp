@@ -213,6 +213,14 @@ TEST(MainWindow, IsBuiltFromItsDescription) {
     EXPECT_EQ(GetMenu(main), nullptr);
 }
 
+// The window must never fade out of its own grab (desktop composition animates a hide): DWM
+// is asked to hide and show it without transitions. DWM does not report the attribute back,
+// so what is checked is that it took the request.
+TEST(MainWindow, HidesWithoutDwmTransitions) {
+    ASSERT_TRUE(IsWindow(win32::mainWindowHandle()));
+    EXPECT_TRUE(win32::mainWindowState().transitionsDisabled);
+}
+
 TEST(MainWindow, StacksTheCornerBoxAndTheBarsAboveTheCanvas) {
     std::vector<HWND> fromTop;
     for (HWND child = GetWindow(win32::mainWindowHandle(), GW_CHILD); child;
