@@ -22,9 +22,9 @@ const HotkeyProvider* installedHotkeys() {
     return gHotkeys;
 }
 
-void noteScreenChanged(uint32_t screens) {
+void noteScreenChanged() {
     if (gCapture && gCapture->screenChanged)
-        gCapture->screenChanged(screens);
+        gCapture->screenChanged();
 }
 
 } // namespace platform::session

@@ -19,11 +19,10 @@ struct CaptureProvider {
     void (*enumerateScreens)(ScreenReport report, void* context) = nullptr;
     int32_t (*displayBitCount)() = nullptr;
     bool (*copyScreenArea)(int32_t left, int32_t top, std::span<uint8_t> block) = nullptr;
-    // The program's own window or menu has just gone off these screens (bit i: the
-    // toolkit's screen i), as the display server has confirmed (may be null): a provider
-    // whose pictures arrive later than the screen changes takes, for its next grab, pictures
-    // of those screens made after now.
-    void (*screenChanged)(uint32_t screens) = nullptr;
+    // The program's own window or menu has just gone off the screen, as the display server
+    // has confirmed (may be null): a provider whose pictures arrive later than the screen
+    // changes takes, for its next grab, pictures made after now.
+    void (*screenChanged)() = nullptr;
 };
 
 struct HotkeyProvider {
@@ -43,8 +42,7 @@ void installHotkeys(const HotkeyProvider* provider);
 const CaptureProvider* installedCapture();
 const HotkeyProvider* installedHotkeys();
 
-// Passes a change of the screens under the program's own window or menu on to the
-// installed capture.
-void noteScreenChanged(uint32_t screens);
+// Passes the going of the program's own window or menu on to the installed capture.
+void noteScreenChanged();
 
 } // namespace platform::session

@@ -21,6 +21,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform::pipewire {
@@ -56,7 +57,9 @@ struct Stream {
     pw_stream* stream = nullptr;
     spa_hook listener{};
 
-    // The negotiated format and the producer's buffers (loop thread only).
+    // The stream's state, the negotiated format and the producer's buffers (under the loop's
+    // lock).
+    pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
     uint32_t shmFormat = kNoShmFormat;
     int32_t width = 0, height = 0;
     int buffers = 0;
@@ -134,6 +137,7 @@ void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const ch
                      error ? error : "(no reason given)");
     if (state == PW_STREAM_STATE_STREAMING)
         s->streaming = true;
+    s->state = state;
     // A stream that ran and stopped, or failed, has ended: the monitor went away or the
     // permission was taken back; it does not come back within this session.
     if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && s->streaming))
@@ -152,15 +156,21 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
     s->height = static_cast<int32_t>(info.size.height);
 
     // Buffers in memory we can read: plain shared memory (a machine without a GPU gets
-    // nothing else) or memory the stream maps for us; and each buffer's header, whose
-    // timestamp tells when the producer made the frame.
+    // nothing else) or memory the stream maps for us, each large enough for a frame in rows
+    // padded to 4 bytes; and each buffer's header, whose timestamp tells when the producer
+    // made the frame. The size matters where the link is made before the producer states
+    // its own buffers (GStreamer's pipewiresink does so only once its pool runs): PipeWire
+    // then allocates by ours alone, and without a size it gives buffers with no memory.
+    const int32_t bpp = std::max(wayland::bytesPerShmPixel(s->shmFormat), 1);
+    const int32_t minSize = SPA_ROUND_UP_N(s->width * bpp, 4) * s->height;
     uint8_t bytes[512];
     spa_pod_builder b{};
     spa_pod_builder_init(&b, bytes, sizeof bytes);
     const int dataTypes = (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd);
     const spa_pod* params[2];
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_size,
+        SPA_POD_CHOICE_RANGE_Int(minSize, minSize, INT32_MAX), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int(dataTypes)));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
@@ -421,6 +431,54 @@ bool StreamConsumer::anyEnded() const {
     const std::lock_guard lock(state_->mutex);
     return state_->remoteGone || std::any_of(state_->streams.begin(), state_->streams.end(),
                                              [](const Stream& s) { return s.ended; });
+}
+
+uint64_t StreamConsumer::streamsIn(int32_t left, int32_t top, int32_t width, int32_t height) const {
+    const std::lock_guard lock(state_->mutex);
+    uint64_t streams = 0;
+    size_t i = 0;
+    for (const Stream& s : state_->streams) {
+        const int32_t w = s.hasFrame ? s.frame.width : s.place.width;
+        const int32_t h = s.hasFrame ? s.frame.height : s.place.height;
+        const int64_t sl = s.place.left, st = s.place.top;
+        if (i < 64 && sl < int64_t(left) + width && sl + w > left && st < int64_t(top) + height &&
+            st + h > top)
+            streams |= uint64_t(1) << i;
+        ++i;
+    }
+    return streams;
+}
+
+Clock::time_point StreamConsumer::renewFrames(uint64_t streams, Clock::time_point deadline) {
+    State& st = *state_;
+    const auto chosen = [streams](size_t i) { return i < 64 && ((streams >> i) & 1) != 0; };
+    const auto each = [&st, &chosen](auto&& f) {
+        size_t i = 0;
+        for (Stream& s : st.streams)
+            if (chosen(i++) && s.stream && s.state == PW_STREAM_STATE_STREAMING)
+                f(s);
+    };
+    pw_thread_loop_lock(st.loop);
+    std::vector<Stream*> paused;
+    each([&paused](Stream& s) {
+        pw_stream_set_active(s.stream, false);
+        paused.push_back(&s);
+    });
+    // The producer must see the pause before the resume, or it sees neither.
+    const auto allPaused = [&paused] {
+        return std::all_of(paused.begin(), paused.end(),
+                           [](const Stream* s) { return s->state != PW_STREAM_STATE_STREAMING; });
+    };
+    while (!allPaused() && Clock::now() < deadline) {
+        pw_thread_loop_unlock(st.loop);
+        std::this_thread::sleep_for(1ms);
+        pw_thread_loop_lock(st.loop);
+    }
+    const Clock::time_point renewed = Clock::now();
+    for (Stream* s : paused)
+        pw_stream_set_active(s->stream, true);
+    pw_thread_loop_unlock(st.loop);
+    return renewed;
 }
 
 void StreamConsumer::showMissingAsWhite() {

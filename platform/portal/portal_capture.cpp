@@ -4,13 +4,18 @@
 #include "capture/bitmap_info.h"
 #include "platform/linux/capture_provider.h"
 #include "platform/pipewire/stream_consumer.h"
+#include "platform/portal/portal_request.h"
 #include "platform/portal/restore_token.h"
 #include "platform/portal/screencast_portal.h"
 #include "platform/portal/stream_placement.h"
+#include "platform/portal/window_animation.h"
 #include "platform/wayland/block_compose.h"
 #include "platform/wayland/shm_format.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,11 +39,13 @@ using pipewire::Clock;
 // The first frames of all monitors come within a fraction of a second of the streams'
 // start; a grab until then waits for them. A stream with none by then is reported.
 constexpr auto kFirstFramePatience = 3s;
-// After the program's window or menu went off a monitor, the desktop repaints that monitor
-// and sends a frame made after it, within a frame time or two (at most the cap's interval
-// later); the grab waits for it from the streams of those monitors only, since the others
-// send nothing new. Generous: a loaded machine renders slowly.
+// After the program's window or menu went off the screen, a grab asks each monitor it covers
+// for a frame recorded afresh (a monitor the window was not on would send nothing new) and
+// waits for it: a frame or two of the desktop's rendering, 30-160 ms measured on a headless
+// GNOME rendering in software; generous for a loaded machine.
 constexpr auto kFreshFramePatience = 1500ms;
+constexpr auto kPausePatience = 200ms;
+constexpr auto kSettingsPatience = 2000ms;
 
 // The program's own texts are Chinese; stderr says it in English too.
 constexpr const char* kCancelledText =
@@ -79,16 +87,16 @@ struct PortalCapture::State {
     // the monitors.
     std::vector<ScreenGeometry> screens;
     std::vector<ScreenRect> monitors;
-    // The toolkit's screen each stream shows, in the order the streams were added.
-    std::vector<int> streamScreens;
     bool opened = false;
     // Until this time a grab waits for the first frames of every stream.
     Clock::time_point firstFramesBy;
     // The program's own window or menu went off the screen at `changedAt`: the next grab
-    // takes frames made after it from these streams (bit i: the i-th stream).
+    // takes frames made after it.
     Clock::time_point changedAt;
-    uint64_t changedStreams = 0;
+    bool changed = false;
     bool endReported = false;
+    // How long the desktop animates a window going away.
+    std::chrono::milliseconds animation{0};
 };
 
 namespace {
@@ -96,6 +104,46 @@ namespace {
 PortalCapture::State* gActive = nullptr;
 // Counts the sessions opened, so that a check scheduled for one never runs for another.
 uint64_t gGeneration = 0;
+
+// One value of the portal's Settings; invalid when the desktop has none of that name. Older
+// frontends wrap the value in a second variant.
+QVariant readSetting(QDBusConnection& bus, const char* nameSpace, const char* key) {
+    QDBusMessage read = portalCall("org.freedesktop.portal.Settings", "Read");
+    read.setArguments({QString::fromLatin1(nameSpace), QString::fromLatin1(key)});
+    const QDBusMessage reply = bus.call(read, QDBus::Block, int(kSettingsPatience.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QVariant value = reply.arguments().first();
+    while (value.canConvert<QDBusVariant>() &&
+           value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+// How long the desktop animates a window going away, from its settings.
+std::chrono::milliseconds desktopWindowAnimation() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::optional<bool> gnome;
+    std::optional<double> kde;
+    if (const QVariant v = readSetting(bus, "org.gnome.desktop.interface", "enable-animations");
+        v.metaType() == QMetaType::fromType<bool>())
+        gnome = v.toBool();
+    if (const QVariant v = readSetting(bus, "org.kde.kdeglobals.KDE", "AnimationDurationFactor");
+        v.isValid()) {
+        bool ok = false;
+        const double factor = v.toDouble(&ok);
+        if (ok)
+            kde = factor;
+    }
+    // KDE leaves the factor out where it is the default, 1.
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!kde && desktops &&
+        QString::fromUtf8(desktops)
+            .split(QLatin1Char(':'))
+            .contains(QStringLiteral("KDE"), Qt::CaseInsensitive))
+        kde = 1.0;
+    return windowAnimationAllowance(gnome, kde);
+}
 
 void tellLater(const char* text, const char* log) {
     std::fputs(log, stderr);
@@ -133,6 +181,27 @@ bool whiteArea(std::span<uint8_t> block) {
     return wayland::composeIntoBlock({&placed, 1}, block);
 }
 
+// The grab after the program's window or menu went: once the desktop's animation of its
+// going is over, every monitor of the area is asked for a frame recorded now, and the grab
+// waits for those. A frame that arrives after the hide may have been recorded before the
+// desktop took the window away; one made after the renewal cannot show it.
+void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
+                     std::span<const uint8_t> block) {
+    const std::optional<PixelArea> area = writablePixelArea(block);
+    if (!area)
+        return;
+    std::this_thread::sleep_until(s.changedAt + s.animation);
+    const uint64_t streams = s.consumer->streamsIn(left, top, area->width, area->height);
+    const Clock::time_point renewed =
+        s.consumer->renewFrames(streams, Clock::now() + kPausePatience);
+    if (!s.consumer->waitForFrames(renewed, renewed + kFreshFramePatience, streams) &&
+        !s.consumer->anyEnded())
+        std::fprintf(stderr,
+                     "quenvale: the desktop sent no frame recorded after the window went within "
+                     "%lld ms: the grab takes the newest frames\n",
+                     static_cast<long long>(kFreshFramePatience.count()));
+}
+
 bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     PortalCapture::State* s = gActive;
     if (!s)
@@ -140,24 +209,13 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     if (!s->consumer) {
         // No streams yet (the dialog is still up) or none at all: a change now needs no wait
         // later.
-        s->changedStreams = 0;
+        s->changed = false;
         return whiteArea(block);
     }
     if (Clock::now() < s->firstFramesBy)
         s->consumer->waitForFrames(Clock::time_point{}, s->firstFramesBy);
-    if (s->changedStreams) {
-        const uint64_t streams = std::exchange(s->changedStreams, 0);
-        const Clock::time_point deadline = s->changedAt + kFreshFramePatience;
-        if (!s->consumer->waitForFrames(s->changedAt, deadline, streams) &&
-            !s->consumer->anyEnded())
-            std::fprintf(
-                stderr,
-                "quenvale: no frame made after the window went off the screen came "
-                "within %lld ms: the grab takes the newest frames\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(kFreshFramePatience)
-                        .count()));
-    }
+    if (std::exchange(s->changed, false))
+        takeFreshFrames(*s, left, top, block);
     if (s->consumer->anyEnded()) {
         if (!s->endReported) {
             s->endReported = true;
@@ -168,15 +226,10 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     return s->consumer->copyArea(left, top, block);
 }
 
-void screenChanged(uint32_t screens) {
-    PortalCapture::State* s = gActive;
-    if (!s)
-        return;
-    s->changedAt = Clock::now();
-    for (size_t i = 0; i < s->streamScreens.size() && i < 64; ++i) {
-        const int screen = s->streamScreens[i];
-        if (screen >= 0 && screen < 32 && ((screens >> screen) & 1) != 0)
-            s->changedStreams |= uint64_t(1) << i;
+void screenChanged() {
+    if (PortalCapture::State* s = gActive) {
+        s->changedAt = Clock::now();
+        s->changed = true;
     }
 }
 
@@ -270,7 +323,6 @@ void PortalCapture::open(const QString& parentWindow) {
             continue;
         }
         const ScreenRect& m = s.monitors[size_t(shown[i])];
-        s.streamScreens.push_back(shown[i]);
         if (s.consumer->addStream(
                 {s.session.streams()[i].nodeId, m.left, m.top, m.right - m.left, m.bottom - m.top},
                 error))
@@ -278,6 +330,7 @@ void PortalCapture::open(const QString& parentWindow) {
         else
             std::fprintf(stderr, "quenvale: %s\n", error.c_str());
     }
+    s.animation = desktopWindowAnimation();
     // Grabs wait for the first frames a while; then a monitor without any is reported.
     s.firstFramesBy = Clock::now() + kFirstFramePatience;
     const uint64_t generation = ++gGeneration;
@@ -285,8 +338,10 @@ void PortalCapture::open(const QString& parentWindow) {
         if (gActive && gGeneration == generation)
             checkFirstFrames(*gActive);
     });
-    std::fprintf(stderr, "quenvale: capturing %zu of %zu monitors through the portal\n", streaming,
-                 s.monitors.size());
+    std::fprintf(stderr,
+                 "quenvale: capturing %zu of %zu monitors through the portal (the desktop's "
+                 "window animation: %lld ms)\n",
+                 streaming, s.monitors.size(), static_cast<long long>(s.animation.count()));
 }
 
 PortalCapture::~PortalCapture() {

@@ -6,10 +6,6 @@
 #include <QPoint>
 #include <QRect>
 
-#include <cstdint>
-
-class QWidget;
-
 namespace platform::qt {
 
 // The main window's device-pixel ratio; the primary screen's before the window exists.
@@ -24,11 +20,6 @@ QRect coveringDeviceRect(const QRect& logical, double ratio);
 // have it and scales the rest of the screen: the screen that holds the point decides.
 QPoint desktopPointToDevice(const QPoint& logical);
 QPoint desktopPointToLogical(const QPoint& device);
-
-// The toolkit's screens (bit i: QGuiApplication::screens()[i]) that a shown window covers:
-// those its frame overlaps where Qt knows where it is (X11), and always the one Qt puts it
-// on (a Wayland client learns no position, only the screen it entered).
-uint32_t screensUnder(const QWidget* widget);
 
 // A device length or point in scaled units, and back, rounded to the nearest.
 int toLogical(int device, double ratio);

@@ -121,9 +121,8 @@ void showPopupMenu(const MenuTree& tree, Point screenTopLeft) {
         return;
     // The command may grab the screen (手动刷新): the closed menu must be off it first, and a
     // desktop that sends its pictures later is told to send ones made after it went.
-    const uint32_t screens = qt::screensUnder(&menu);
     qt::nativeWindow().hideUntilOffScreen(&menu, qt::kUnmapPatience);
-    session::noteScreenChanged(screens);
+    session::noteScreenChanged();
     // The choice is carried out from the event loop once the handler that opened the menu
     // has returned, as Windows posts the chosen command.
     const MenuItemId id = chosen->data().toInt();

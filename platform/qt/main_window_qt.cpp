@@ -246,9 +246,8 @@ void hideMainWindow() {
         return;
     // Only once the window is off the screen (and out of a compositor's picture) may the
     // screen be grabbed without the window in it.
-    const uint32_t screens = qt::screensUnder(window);
     qt::nativeWindow().hideUntilOffScreen(window, qt::kUnmapPatience);
-    session::noteScreenChanged(screens);
+    session::noteScreenChanged();
 }
 
 Size clientSize() {

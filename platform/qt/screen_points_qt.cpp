@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 namespace platform::qt {
 
@@ -50,18 +49,6 @@ QPoint desktopPointToLogical(const QPoint& device) {
         if (deviceGeometry(s).contains(device))
             screen = s;
     return convertOnScreen(screen, device, toLogical);
-}
-
-uint32_t screensUnder(const QWidget* widget) {
-    uint32_t screens = 0;
-    const QList<QScreen*> all = QGuiApplication::screens();
-    const bool placed = QGuiApplication::platformName() != QLatin1String("wayland");
-    for (qsizetype i = 0; i < all.size() && i < 32; ++i) {
-        if (all[i] == widget->screen() ||
-            (placed && all[i]->geometry().intersects(widget->frameGeometry())))
-            screens |= uint32_t(1) << i;
-    }
-    return screens;
 }
 
 } // namespace platform::qt

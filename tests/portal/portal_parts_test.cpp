@@ -5,6 +5,7 @@
 #include "platform/pipewire/video_format.h"
 #include "platform/portal/restore_token.h"
 #include "platform/portal/stream_placement.h"
+#include "platform/portal/window_animation.h"
 #include "platform/wayland/shm_format.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -183,6 +185,33 @@ TEST(StreamPlacement, EachStreamShowsTheScreenAtItsPlaceOrOfItsSizeOrNext) {
 
 // A PipeWire format names bytes in memory order: the pixel R=0x12, G=0x34, B=0x56 written in
 // that order must read back as 0x123456 through the wl_shm code it is given.
+// A grab after a hide waits out the desktop's animation of the window going: as long as the
+// desktop's settings say it animates, scaled by KDE's speed factor, bounded.
+TEST(WindowAnimation, FollowsTheDesktopsSettings) {
+    using std::chrono::milliseconds;
+    struct Row {
+        std::optional<bool> gnome;
+        std::optional<double> kde;
+        milliseconds expected;
+    };
+    const Row rows[] = {
+        {std::nullopt, std::nullopt, milliseconds(0)}, // no such settings: nothing to go by
+        {true, std::nullopt, milliseconds(250)},       // GNOME's 150 ms fade, and a frame
+        {false, std::nullopt, milliseconds(0)},
+        {std::nullopt, 1.0, milliseconds(250)},
+        {std::nullopt, 0.0, milliseconds(0)}, // KDE: animations off
+        {std::nullopt, 0.5, milliseconds(125)},
+        {std::nullopt, 10.0, milliseconds(1000)}, // the slowest speed, bounded
+        {std::nullopt, -1.0, milliseconds(0)},
+        {true, 0.0, milliseconds(0)}, // a KDE session with GNOME's schema installed
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "gnome " << (r.gnome ? int(*r.gnome) : -1) << " kde "
+                                        << (r.kde ? *r.kde : -9));
+        EXPECT_EQ(platform::portal::windowAnimationAllowance(r.gnome, r.kde), r.expected);
+    }
+}
+
 TEST(VideoFormat, EachOfferedFormatReadsItsBytes) {
     struct Row {
         uint32_t spa;
