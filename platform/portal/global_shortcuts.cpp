@@ -217,15 +217,19 @@ bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
     const QString handle = createSession(bus, shortcuts, created);
     if (handle.isEmpty())
         return false;
-    QDBusMessage bind = shortcutsCall("BindShortcuts");
-    bind.setArguments(
-        {QVariant::fromValue(QDBusObjectPath(handle)), QVariant::fromValue(shortcuts), QString()});
-    const PortalResponse r = PortalRequest::call(bus, bind, {}, kBindPatience);
-    // Newer desktops answer in BindShortcuts, the older draft's only in CreateSession (its
-    // BindShortcuts answers an empty list).
-    std::optional<std::string> trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
-    if (!trigger)
-        trigger = boundTrigger(created.value(QStringLiteral("shortcuts")));
+    // A desktop of the older draft has bound them already and says so in CreateSession's
+    // answer; asking it again in BindShortcuts would only open its settings (Plasma 5.27
+    // does, at every start). The others bind in BindShortcuts.
+    std::optional<std::string> trigger = boundTrigger(created.value(QStringLiteral("shortcuts")));
+    PortalResponse r;
+    r.code = 0;
+    if (!trigger) {
+        QDBusMessage bind = shortcutsCall("BindShortcuts");
+        bind.setArguments({QVariant::fromValue(QDBusObjectPath(handle)),
+                           QVariant::fromValue(shortcuts), QString()});
+        r = PortalRequest::call(bus, bind, {}, kBindPatience);
+        trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
+    }
     // The provider may have been taken away while the answer was awaited.
     if (r.code == 0 && live && trigger) {
         live->sessions.emplace(id, Registration{handle, trigger});
