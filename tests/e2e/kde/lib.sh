@@ -42,6 +42,12 @@ SCRIPT
     # Every client of the program's: Qt on Wayland, the test's home, state folder and browser.
     E2E_CLIENT_ENV=("HOME=$E2E_DIR/home" "XDG_STATE_HOME=$E2E_DIR/state"
         "BROWSER=$E2E_DIR/browser" "LC_ALL=C.UTF-8" QT_QPA_PLATFORM=wayland)
+    # Leaks are traced with the slow unwinder in the sanitizer build: the Wayland and xkb
+    # libraries have no frame pointers, and only a whole stack tells Qt's own leaks at the end
+    # of the process (tests/sanitizers/lsan.supp) from ours.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        E2E_CLIENT_ENV+=("ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0")
+    fi
 }
 
 e2e_monitor_count() { tr ';' '\n' <<<"$QV_KDE_OUTPUTS" | grep -c .; }
