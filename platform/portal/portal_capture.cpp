@@ -191,7 +191,14 @@ void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
     if (!area)
         return;
     std::this_thread::sleep_until(s.changedAt + s.animation);
-    const uint64_t streams = s.consumer->streamsIn(left, top, area->width, area->height);
+    uint64_t streams = s.consumer->streamsIn(left, top, area->width, area->height);
+    // A stream that never sent a frame (shown white once reported) is not waited for.
+    const std::vector<pipewire::StreamStatus> status = s.consumer->status();
+    for (size_t i = 0; i < status.size() && i < 64; ++i)
+        if (status[i].width == 0)
+            streams &= ~(uint64_t(1) << i);
+    if (!streams)
+        return;
     const Clock::time_point renewed =
         s.consumer->renewFrames(streams, Clock::now() + kPausePatience);
     if (!s.consumer->waitForFrames(renewed, renewed + kFreshFramePatience, streams) &&
