@@ -70,23 +70,9 @@ readonly QV_KDE_PORTAL_FRONTEND=/usr/libexec/xdg-desktop-portal
 
 qv_kde_log() { printf 'kde.sh: %s\n' "$*" >&2; }
 
-# The user the session runs as when started by root; made once, as a system user without a
-# home or a login shell. Tests started side by side may race to make it.
-qv_kde_ensure_user() {
-    local user=$1
-    id -u "$user" >/dev/null 2>&1 && return 0
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
-    qv_wait 10 id -u "$user" >/dev/null 2>&1
-}
-
 # qv_kde_user_dir DIR...: folders a client of the session can write to (and the test, as
 # root, still reads).
-qv_kde_user_dir() {
-    mkdir -p "$@" || return 1
-    if [ -n "${QV_KDE_USER:-}" ]; then
-        chown "$QV_KDE_USER:" "$@"
-    fi
-}
+qv_kde_user_dir() { qv_user_dirs "${QV_KDE_USER:-}" "$@"; }
 
 # --- inside the session: run as the session's user by `kde.sh --session DIR` ---------------
 # Starts each piece, waits until it answers, and writes its progress to DIR/status ("ready"
@@ -357,7 +343,7 @@ qv_kde_start() {
     QV_KDE_USER=
     if [ "$(id -u)" = 0 ]; then
         QV_KDE_USER=${QV_KDE_USER_NAME:-qvkde}
-        if ! qv_kde_ensure_user "$QV_KDE_USER"; then
+        if ! qv_ensure_user "$QV_KDE_USER"; then
             qv_kde_log "could not make the user $QV_KDE_USER that the desktop runs as"
             return 1
         fi

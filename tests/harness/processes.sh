@@ -116,5 +116,26 @@ qv_harness_main() {
     exit $?
 }
 
+# qv_ensure_user USER: the unprivileged user a desktop run by root runs as (sway and the
+# others refuse root); made once, as a system user without a home or a login shell. Tests
+# started side by side may race to make it.
+qv_ensure_user() {
+    local user=$1
+    id -u "$user" >/dev/null 2>&1 && return 0
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
+    qv_wait 10 id -u "$user" >/dev/null 2>&1
+}
+
+# qv_user_dirs USER DIR...: makes folders that USER's programs can write to (and the test, as
+# root, still reads); USER empty: folders of the one running the test.
+qv_user_dirs() {
+    local user=$1
+    shift
+    mkdir -p "$@" || return 1
+    if [ -n "$user" ]; then
+        chown "$user:" "$@"
+    fi
+}
+
 # The RUN of a harness whose commands need nothing around them.
 qv_run() { "$@"; }

@@ -86,23 +86,9 @@ qv_sway_layout() {
     esac
 }
 
-# The user the session runs as when started by root; made once, as a system user without a
-# home or a login shell. Tests started side by side may race to make it.
-qv_sway_ensure_user() {
-    local user=$1
-    id -u "$user" >/dev/null 2>&1 && return 0
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
-    qv_wait 10 id -u "$user" >/dev/null 2>&1
-}
-
 # qv_sway_user_dir DIR...: makes folders a client of the session can write to (and the
 # test, as root, still reads).
-qv_sway_user_dir() {
-    mkdir -p "$@" || return 1
-    if [ -n "${QV_SWAY_USER:-}" ]; then
-        chown "$QV_SWAY_USER:" "$@"
-    fi
-}
+qv_sway_user_dir() { qv_user_dirs "${QV_SWAY_USER:-}" "$@"; }
 
 # The picture of one output: FILE WIDTH HEIGHT BACKGROUND.
 qv_sway_picture() {
@@ -224,7 +210,7 @@ qv_sway_start() {
     QV_SWAY_USER=
     if [ "$(id -u)" = 0 ]; then
         QV_SWAY_USER=${QV_SWAY_USER_NAME:-qvsway}
-        if ! qv_sway_ensure_user "$QV_SWAY_USER"; then
+        if ! qv_ensure_user "$QV_SWAY_USER"; then
             qv_sway_log "could not make the user $QV_SWAY_USER that sway runs as"
             return 1
         fi
