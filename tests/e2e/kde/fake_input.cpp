@@ -17,6 +17,8 @@
 // seat announces them, which a device made and removed around one click would not see.
 #include "fake-input-client-protocol.h"
 
+#include "tests/e2e/wayland/input_client.h"
+
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <wayland-client.h>
@@ -80,43 +82,6 @@ void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char
 }
 void registryGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {registryGlobal, registryGlobalRemove};
-
-// Dispatches events until the seat has a pointer and a keyboard, for at most `seconds`.
-bool waitForCapabilities(wl_display* display, const Globals& globals, int seconds) {
-    constexpr uint32_t wanted = WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while ((globals.capabilities & wanted) != wanted) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
-        wl_display_flush(display);
-        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) > 0) {
-            if (wl_display_read_events(display) < 0)
-                return false;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-    }
-    return true;
-}
-
-bool buttonCode(const std::string& name, uint32_t& code) {
-    if (name == "left")
-        code = BTN_LEFT;
-    else if (name == "right")
-        code = BTN_RIGHT;
-    else if (name == "middle")
-        code = BTN_MIDDLE;
-    else
-        return false;
-    return true;
-}
 
 // Key names (case does not matter) and their evdev codes; a number of two or more digits is
 // an evdev code itself (a single digit is that digit's key).
@@ -228,7 +193,7 @@ bool run(org_kde_kwin_fake_input* input, const std::string& line, bool& quit, st
     if (command == "press" || command == "release" || command == "click") {
         std::string name;
         uint32_t code = 0;
-        if (!(words >> name) || (words >> rest) || !buttonCode(name, code)) {
+        if (!(words >> name) || (words >> rest) || !input_client::buttonCode(name, code)) {
             error = command + " takes one of left, right, middle";
             return false;
         }
@@ -322,7 +287,8 @@ int main() {
     }
     org_kde_kwin_fake_input_authenticate(globals.input.get(), "Quenvale tests",
                                          "drives the program under test");
-    if (!waitForCapabilities(display.get(), globals, 10)) {
+    if (!input_client::waitForSeat(display.get(), &globals.capabilities,
+                                   WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD, 10)) {
         std::fprintf(stderr, "qv_kde_fake_input: the seat did not get a pointer and a keyboard "
                              "(is KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 set for KWin?)\n");
         return 1;

@@ -14,6 +14,8 @@
 // the capability; a pointer made and removed around one click is gone before that happens.
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
+#include "tests/e2e/wayland/input_client.h"
+
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <wayland-client.h>
@@ -80,42 +82,6 @@ uint32_t nowMs() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Dispatches events until the seat has a pointer, for at most `seconds`.
-bool waitForPointerCapability(wl_display* display, const Globals& globals, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!(globals.capabilities & WL_SEAT_CAPABILITY_POINTER)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
-        wl_display_flush(display);
-        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) > 0) {
-            if (wl_display_read_events(display) < 0)
-                return false;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-    }
-    return true;
-}
-
-bool buttonCode(const std::string& name, uint32_t& code) {
-    if (name == "left")
-        code = BTN_LEFT;
-    else if (name == "right")
-        code = BTN_RIGHT;
-    else if (name == "middle")
-        code = BTN_MIDDLE;
-    else
-        return false;
-    return true;
-}
-
 void button(zwlr_virtual_pointer_v1* pointer, uint32_t code, bool pressed) {
     zwlr_virtual_pointer_v1_button(pointer, nowMs(), code,
                                    pressed ? WL_POINTER_BUTTON_STATE_PRESSED
@@ -146,7 +112,7 @@ bool run(zwlr_virtual_pointer_v1* pointer, const std::string& line, bool& quit,
     if (command == "press" || command == "release" || command == "click") {
         std::string name;
         uint32_t code = 0;
-        if (!(words >> name) || (words >> rest) || !buttonCode(name, code)) {
+        if (!(words >> name) || (words >> rest) || !input_client::buttonCode(name, code)) {
             error = command + " takes one of left, right, middle";
             return false;
         }
@@ -184,7 +150,8 @@ int main() {
     std::unique_ptr<zwlr_virtual_pointer_v1, PointerDeleter> pointer(
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager.get(),
                                                                globals.seat.get()));
-    if (!waitForPointerCapability(display.get(), globals, 10)) {
+    if (!input_client::waitForSeat(display.get(), &globals.capabilities, WL_SEAT_CAPABILITY_POINTER,
+                                   10)) {
         std::fprintf(stderr, "qv_virtual_pointer: the seat did not get the pointer\n");
         return 1;
     }
