@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Capture on a real GNOME desktop (gnome-shell 43, xdg-desktop-portal-gnome, PipeWire): the
+# first start asks once in the desktop's own "Screen Share" dialog (every monitor chosen and
+# shared) and keeps the restore token; the grabs show each monitor's own picture where it
+# is; `quenvale --capture` grabs without the program's window. The second start sends the
+# token back: no dialog, the same pictures. Closing the window ends the program and leaves
+# no stream of it (nor the desktop's source of it) in PipeWire.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_session
+readonly TITLE="Quenvale - 多显示器截屏"
+readonly TOKEN=$E2E_DIR/home/.local/state/quenvale/screencast-restore-token
+out=$E2E_DIR/out
+
+streaming() { grep -qF "capturing 2 of 2 monitors through the portal" "$E2E_APP_LOG"; }
+
+# in_rect X Y "RX RY RW RH": the point lies in the rectangle.
+in_rect() {
+    local rx ry rw rh
+    read -r rx ry rw rh <<<"$3"
+    (($1 >= rx && $1 < rx + rw && $2 >= ry && $2 < ry + rh))
+}
+
+# expect_colours WHAT FILE "RX RY RW RH" "N X Y"...: each point of the picture shows monitor
+# N's colour; points in the rectangle (the program's window, which a grab of the live
+# desktop shows) are skipped, and two points of each monitor must be left.
+expect_colours() {
+    local what=$1 file=$2 rect=$3 point n x y checked=()
+    shift 3
+    for point in "$@"; do
+        read -r n x y <<<"$point"
+        in_rect "$x" "$y" "$rect" && continue
+        checked[n]=$((${checked[n]:-0} + 1))
+        e2e_expect_eq "$what: ($x, $y) shows monitor $n's colour" "$(e2e_monitor_colour "$n")" \
+            "$(e2e_pixel "$file" "$x" "$y")"
+    done
+    e2e_check "$what: points of monitor 1 clear of the window" [ "${checked[1]:-0}" -ge 2 ]
+    e2e_check "$what: points of monitor 2 clear of the window" [ "${checked[2]:-0}" -ge 2 ]
+}
+
+# The points looked at: near each monitor's corners (below the top bar on monitor 1) and in
+# its middle.
+top=$QV_GNOME_TOP_BAR
+POINTS=("1 20 $((top + 20))" "1 1900 $((top + 20))" "1 20 1060" "1 1900 1060" "1 960 540"
+    "2 1940 20" "2 3180 20" "2 1940 1004" "2 3180 1004" "2 2560 512")
+
+# save WHAT: saves the picture shown as a new file (each name starting unlike the others',
+# see e2e_save_as) and keeps a copy in the artifacts; SAVED is its path.
+SAVES=0
+save() {
+    local name
+    SAVES=$((SAVES + 1))
+    name=$SAVES-$1.png
+    e2e_save_as "$name"
+    e2e_expect_message "图片保存成功"
+    SAVED=$out/$name
+    cp "$SAVED" "$E2E_ART/" || e2e_fail "no file $SAVED"
+}
+
+# menu_ink_in FILE MENU: "SHOWN INK": of the menu's ink (the pixels of its picture MENU other
+# than its background: texts, marks, lines), how many the picture FILE shows where the menu
+# was on the screen (E2E_MENU_RECT), and how many there are.
+menu_ink_in() {
+    local x y w h bg menu=$2
+    read -r x y w h <<<"$E2E_MENU_RECT"
+    bg=$(convert "$menu" -alpha off -depth 8 -format %c histogram:info:- | sort -rn |
+        sed -n '1s/.*\(#[0-9A-F]\{6\}\).*/\1/p')
+    convert "$menu" -alpha off \( +clone -fill "$bg" -colorize 100 \) \
+        -compose difference -composite -colorspace gray -threshold 0 "$E2E_DIR/ink.png"
+    convert "$1" -alpha off -crop "${w}x$h+$x+$y" +repage \( "$menu" -alpha off \) \
+        -compose difference -composite -colorspace gray -threshold 0 -negate "$E2E_DIR/same.png"
+    convert "$E2E_DIR/ink.png" "$E2E_DIR/same.png" -compose multiply -composite -precision 16 \
+        -format '%[fx:round(mean*w*h)] ' info:
+    convert "$E2E_DIR/ink.png" -precision 16 -format '%[fx:round(mean*w*h)]\n' info:
+}
+
+# check_pictures RUN: the grabs of this run: the whole desktop (without the menu that chose
+# the refresh), monitor 2 alone, and the capture without the window. The window is moved
+# to monitor 1 first, clear of the points looked at: a grab of the live desktop shows it.
+check_pictures() {
+    local run=$1 window
+    e2e_move_window "$E2E_WIN" 100 100
+    local menu=$E2E_ART/$run-menu.png
+    # shellcheck disable=SC2034 # read by e2e_open_menu
+    E2E_MENU_SHOT=$menu
+    e2e_choose 手动刷新
+    # shellcheck disable=SC2034 # read by e2e_open_menu
+    E2E_MENU_SHOT=
+    window=$(e2e_rect "$E2E_WIN")
+    save "$run-desktop"
+    e2e_expect_eq "$run: the whole desktop's picture" "PNG 3200 1080" "$(e2e_describe "$SAVED")"
+    expect_colours "$run: the whole desktop" "$SAVED" "$window" "${POINTS[@]}"
+    local shown ink
+    read -r shown ink <<<"$(menu_ink_in "$SAVED" "$menu")"
+    e2e_check "$run: the menu has ink to look for ($ink pixels)" [ "${ink:-0}" -gt 100 ]
+    e2e_check "$run: the refresh does not show the menu that chose it ($shown of its $ink ink pixels there)" \
+        [ "${shown:-$ink}" -lt $((ink / 2)) ]
+
+    e2e_choose "显示器[2]"
+    e2e_choose 手动刷新
+    save "$run-monitor-2"
+    e2e_expect_eq "$run: monitor 2's picture" "PNG 1280 1024" "$(e2e_describe "$SAVED")"
+    e2e_expect_eq "$run: every pixel of monitor 2's picture is its colour" 0 \
+        "$(e2e_count_not_colour "$SAVED" "$(e2e_monitor_colour 2)")"
+    e2e_choose 全部显示
+
+    e2e_step "$run: quenvale --capture"
+    e2e_run_app --capture || e2e_fail "quenvale --capture did not reach the program"
+    e2e_wait "$E2E_DEADLINE" "the window back after the capture" e2e_has_new_main_window
+    E2E_WIN=$(e2e_find_window '^Quenvale - ')
+    save "$run-capture"
+    e2e_expect_eq "$run: the capture's picture" "PNG 3200 1080" "$(e2e_describe "$SAVED")"
+    e2e_expect_eq "$run: the capture shows monitor 1 below the top bar without the window" 0 \
+        "$(e2e_count_not_colour "$SAVED" "$(e2e_monitor_colour 1)" "1920x$((1080 - top))+0+$top")"
+    expect_colours "$run: the capture" "$SAVED" "0 0 0 0" "${POINTS[@]}"
+}
+
+# --- the first start: the hotkey message, one dialog, the token
+e2e_check "no restore token before the first start" test ! -e "$TOKEN"
+e2e_start_app first
+# GNOME 43 has no GlobalShortcuts portal: the program says so before its window shows.
+e2e_expect_message "快捷键注册失败,无法快捷截图" error
+e2e_wait_main_window
+e2e_expect_eq "the title names no hotkey" "$TITLE" "$(e2e_title)"
+e2e_step "the desktop's dialog: every monitor, Share"
+e2e_dialog || e2e_fail "the Screen Share dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
+e2e_wait "$E2E_DEADLINE" "both monitors' streams" streaming
+e2e_check "no second dialog in the first run" e2e_dialog --expect-none 3
+e2e_check "the restore token is kept" test -s "$TOKEN"
+e2e_expect_eq "the token's file is the user's alone" 600 "$(stat -c %a "$TOKEN")"
+e2e_expect_eq "its folder is the user's alone" 700 "$(stat -c %a "$(dirname "$TOKEN")")"
+first_token=$(cat "$TOKEN")
+check_pictures first
+e2e_close_app
+
+# --- the second start: the token, no dialog, the same pictures
+e2e_start_app second
+e2e_expect_message "快捷键注册失败,无法快捷截图" error
+e2e_wait_main_window
+e2e_check "no dialog in the second run" e2e_dialog --expect-none 5
+e2e_wait "$E2E_DEADLINE" "both monitors' streams without a dialog" streaming
+e2e_check "the token is kept again" test -s "$TOKEN"
+e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$TOKEN")"
+e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"
+check_pictures second
+
+# --- closing the window: the program ends, its streams and the desktop's sources go
+e2e_check "the program's streams are in PipeWire while it runs" \
+    grep -q '^Stream/Input/Video quenvale' <<<"$(e2e_video_nodes)"
+e2e_close_app
+no_video_streams() {
+    local nodes
+    nodes=$(e2e_video_nodes) || return 1
+    ! grep -q -E '^Stream/(Input|Output)/Video ' <<<"$nodes"
+}
+if ! e2e_wait_until "$E2E_DEADLINE" no_video_streams; then
+    e2e_fail "video streams left in PipeWire after the window closed: $(e2e_video_nodes | paste -sd';')"
+fi
+e2e_finish
