@@ -181,6 +181,10 @@ bool whiteArea(std::span<uint8_t> block) {
     return wayland::composeIntoBlock({&placed, 1}, block);
 }
 
+long long millisecondsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
 // The grab after the program's window or menu went: once the desktop's animation of its
 // going is over, every monitor of the area is asked for a frame recorded now, and the grab
 // waits for those. A frame that arrives after the hide may have been recorded before the
@@ -201,8 +205,15 @@ void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
         return;
     const Clock::time_point renewed =
         s.consumer->renewFrames(streams, Clock::now() + kPausePatience);
-    if (!s.consumer->waitForFrames(renewed, renewed + kFreshFramePatience, streams) &&
-        !s.consumer->anyEnded())
+    const bool fresh = s.consumer->waitForFrames(renewed, renewed + kFreshFramePatience, streams);
+    if (std::getenv("QUENVALE_DEBUG"))
+        std::fprintf(stderr,
+                     "quenvale: fresh frames %s %lld ms after the change (renewed after %lld ms)\n",
+                     fresh ? "came" : "did not come", millisecondsSince(s.changedAt),
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                renewed - s.changedAt)
+                                                .count()));
+    if (!fresh && !s.consumer->anyEnded())
         std::fprintf(stderr,
                      "quenvale: the desktop sent no frame recorded after the window went within "
                      "%lld ms: the grab takes the newest frames\n",
