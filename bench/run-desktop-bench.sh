@@ -49,6 +49,8 @@ rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 |"); }
 
 e2e_session
+# The program says how long each grab after a hide waited for frames recorded afresh.
+E2E_CLIENT_ENV+=(QUENVALE_DEBUG=1)
 shell=$(pgrep -s "$(cat "$QV_GNOME_DIR/session/sid")" -x gnome-shell | head -n 1)
 [ -n "$shell" ] || e2e_fail "no gnome-shell in the session"
 
@@ -116,6 +118,11 @@ for ((i = 0; i < captures; ++i)); do
     latencies+=($(((${EPOCHREALTIME/./} - t0) / 1000)))
 done
 stale=$(e2e_count "the desktop sent no frame recorded after the window went")
+# Inside the program: the hide to the fresh frames in hand.
+read -r waited_median waited_max < <(grep -o 'fresh frames came [0-9]* ms after the change' "$E2E_APP_LOG" |
+    awk '{ print $4 }' | sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%d %d\n", v[int((NR + 1) / 2)], v[NR] }')
+read -r inside_median inside_max < <(grep -o 'capture request to the window shown again: [0-9]*' "$E2E_APP_LOG" |
+    awk '{ print $NF }' | sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%d %d\n", v[int((NR + 1) / 2)], v[NR] }')
 read -r median max < <(printf '%s\n' "${latencies[@]}" | sort -n |
     awk '{ v[NR] = $1 } END { printf "%d %d\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }')
 e2e_close_app
@@ -133,8 +140,14 @@ e2e_close_app
     echo "|---|---:|---:|---|"
     printf '%s\n' "${rows[@]}"
     echo
-    echo "Capture (\`quenvale --capture\` to the window shown again, seen through the shell):" \
-        "median $median ms, max $max ms over $captures captures (goal ≤ 300 ms median);" \
-        "grabs that ran out of time waiting for a frame recorded after the hide: $stale."
+    echo "Capture, in the program (the request of \`quenvale --capture\` to the window shown" \
+        "again with its grab): median ${inside_median:-?} ms, max ${inside_max:-?} ms over" \
+        "$captures captures (goal ≤ 300 ms median). Seen from outside (the command started to" \
+        "the new window found through the shell, each look a D-Bus call of its own):" \
+        "median $median ms, max $max ms;" \
+        "grabs that ran out of time waiting for a frame recorded after the hide: $stale." \
+        "Inside the program, the hide to the fresh frames in hand (the desktop's window" \
+        "animation of 250 ms included, the harness turns animations on): median" \
+        "${waited_median:-?} ms, max ${waited_max:-?} ms."
 } | tee "$build/bench/desktop-figures.md"
 e2e_finish

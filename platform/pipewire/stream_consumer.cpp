@@ -452,18 +452,19 @@ uint64_t StreamConsumer::streamsIn(int32_t left, int32_t top, int32_t width, int
 Clock::time_point StreamConsumer::renewFrames(uint64_t streams, Clock::time_point deadline) {
     State& st = *state_;
     const auto chosen = [streams](size_t i) { return i < 64 && ((streams >> i) & 1) != 0; };
-    const auto each = [&st, &chosen](auto&& f) {
-        size_t i = 0;
-        for (Stream& s : st.streams)
-            if (chosen(i++) && s.stream && s.state == PW_STREAM_STATE_STREAMING)
-                f(s);
-    };
     pw_thread_loop_lock(st.loop);
+    // Streams paused already (pauseAll) are only resumed.
     std::vector<Stream*> paused;
-    each([&paused](Stream& s) {
-        pw_stream_set_active(s.stream, false);
+    size_t i = 0;
+    for (Stream& s : st.streams) {
+        if (!chosen(i++) || !s.stream)
+            continue;
+        if (s.state == PW_STREAM_STATE_STREAMING)
+            pw_stream_set_active(s.stream, false);
+        else if (s.state != PW_STREAM_STATE_PAUSED || !s.streaming)
+            continue;
         paused.push_back(&s);
-    });
+    }
     // The producer must see the pause before the resume, or it sees neither.
     const auto allPaused = [&paused] {
         return std::all_of(paused.begin(), paused.end(),
@@ -479,6 +480,15 @@ Clock::time_point StreamConsumer::renewFrames(uint64_t streams, Clock::time_poin
         pw_stream_set_active(s->stream, true);
     pw_thread_loop_unlock(st.loop);
     return renewed;
+}
+
+void StreamConsumer::pauseAll() {
+    State& st = *state_;
+    pw_thread_loop_lock(st.loop);
+    for (Stream& s : st.streams)
+        if (s.stream && s.state == PW_STREAM_STATE_STREAMING)
+            pw_stream_set_active(s.stream, false);
+    pw_thread_loop_unlock(st.loop);
 }
 
 void StreamConsumer::showMissingAsWhite() {

@@ -65,10 +65,14 @@ public:
     uint64_t streamsIn(int32_t left, int32_t top, int32_t width, int32_t height) const;
 
     // Asks the producers of the streams for a new frame now, whether their screens changed
-    // or not: each stream is paused and resumed, which makes a desktop record its monitor
-    // afresh (mutter, KWin). Returns the time of the resume: their next frames are made
-    // after it. Waits for the pauses at most until the deadline.
+    // or not: each stream is paused (unless it is already) and resumed, which makes a desktop
+    // record its monitor afresh (mutter, KWin). Returns the time of the resume: their next frames
+    // are made after it. Waits for the pauses at most until the deadline.
     Clock::time_point renewFrames(uint64_t streams, Clock::time_point deadline);
+
+    // Pauses every stream that runs: the producers record nothing for it until renewFrames.
+    // Their newest frames stay.
+    void pauseAll();
 
     // True once any stream has ended or the remote has gone.
     bool anyEnded() const;

@@ -45,6 +45,11 @@ constexpr auto kFirstFramePatience = 3s;
 // GNOME rendering in software; generous for a loaded machine.
 constexpr auto kFreshFramePatience = 1500ms;
 constexpr auto kPausePatience = 200ms;
+// The streams are paused when no grab has come for longer than the slowest live refresh
+// (2 s): a desktop records every change of the screen for a running stream, which costs it
+// far more than the program (on a repainting desktop, the compositor's processor time more
+// than doubles). The next grab resumes them and waits for fresh frames.
+constexpr auto kIdlePause = 2500ms;
 constexpr auto kSettingsPatience = 2000ms;
 
 // The program's own texts are Chinese; stderr says it in English too.
@@ -94,6 +99,9 @@ struct PortalCapture::State {
     // takes frames made after it.
     Clock::time_point changedAt;
     bool changed = false;
+    // The streams are paused for want of grabs; the timer that pauses them.
+    bool idle = false;
+    QTimer idleTimer;
     bool endReported = false;
     // How long the desktop animates a window going away.
     std::chrono::milliseconds animation{0};
@@ -190,11 +198,13 @@ long long millisecondsSince(Clock::time_point t) {
 // waits for those. A frame that arrives after the hide may have been recorded before the
 // desktop took the window away; one made after the renewal cannot show it.
 void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
-                     std::span<const uint8_t> block) {
+                     std::span<const uint8_t> block, bool afterChange) {
+    const Clock::time_point began = Clock::now();
     const std::optional<PixelArea> area = writablePixelArea(block);
     if (!area)
         return;
-    std::this_thread::sleep_until(s.changedAt + s.animation);
+    if (afterChange)
+        std::this_thread::sleep_until(s.changedAt + s.animation);
     uint64_t streams = s.consumer->streamsIn(left, top, area->width, area->height);
     // A stream that never sent a frame (shown white once reported) is not waited for.
     const std::vector<pipewire::StreamStatus> status = s.consumer->status();
@@ -207,12 +217,10 @@ void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
         s.consumer->renewFrames(streams, Clock::now() + kPausePatience);
     const bool fresh = s.consumer->waitForFrames(renewed, renewed + kFreshFramePatience, streams);
     if (std::getenv("QUENVALE_DEBUG"))
-        std::fprintf(stderr,
-                     "quenvale: fresh frames %s %lld ms after the change (renewed after %lld ms)\n",
-                     fresh ? "came" : "did not come", millisecondsSince(s.changedAt),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                renewed - s.changedAt)
-                                                .count()));
+        std::fprintf(stderr, "quenvale: fresh frames %s %lld ms after the %s\n",
+                     fresh ? "came" : "did not come",
+                     millisecondsSince(afterChange ? s.changedAt : began),
+                     afterChange ? "change" : "idle streams' resume");
     if (!fresh && !s.consumer->anyEnded())
         std::fprintf(stderr,
                      "quenvale: the desktop sent no frame recorded after the window went within "
@@ -232,8 +240,10 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
     }
     if (Clock::now() < s->firstFramesBy)
         s->consumer->waitForFrames(Clock::time_point{}, s->firstFramesBy);
-    if (std::exchange(s->changed, false))
-        takeFreshFrames(*s, left, top, block);
+    const bool changed = std::exchange(s->changed, false);
+    if (changed || std::exchange(s->idle, false))
+        takeFreshFrames(*s, left, top, block, changed);
+    s->idleTimer.start();
     if (s->consumer->anyEnded()) {
         if (!s->endReported) {
             s->endReported = true;
@@ -351,6 +361,14 @@ void PortalCapture::open(const QString& parentWindow) {
     s.animation = desktopWindowAnimation();
     // Grabs wait for the first frames a while; then a monitor without any is reported.
     s.firstFramesBy = Clock::now() + kFirstFramePatience;
+    s.idleTimer.setSingleShot(true);
+    s.idleTimer.setInterval(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kIdlePause + kFirstFramePatience));
+    QObject::connect(&s.idleTimer, &QTimer::timeout, [&s] {
+        s.consumer->pauseAll();
+        s.idle = true;
+    });
+    s.idleTimer.start();
     const uint64_t generation = ++gGeneration;
     QTimer::singleShot(kFirstFramePatience, QCoreApplication::instance(), [generation] {
         if (gActive && gGeneration == generation)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +161,15 @@ void CaptureListener::accept() {
                 peer.uid == getuid() && readCommand(client.fd);
     }
     // The client is let go before the capture, which takes a while and may run event loops.
-    if (asked)
-        common::onCaptureRequested();
+    if (!asked)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    common::onCaptureRequested();
+    if (std::getenv("QUENVALE_DEBUG"))
+        std::fprintf(stderr, "quenvale: capture request to the window shown again: %lld ms\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count()));
 }
 
 } // namespace platform::qt
