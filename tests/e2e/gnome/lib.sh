@@ -193,6 +193,19 @@ e2e_close_window() {
 # e2e_close_app: closes the main window; the program must end with status 0.
 e2e_close_app() {
     e2e_close_window "$E2E_WIN"
+    # A program that outlives its window: where it is stuck goes with the failure.
+    if ! e2e_wait_until "$E2E_DEADLINE" e2e_pid_gone "$E2E_APP_PID"; then
+        local app children=$E2E_APP_PID all=
+        while [ -n "$children" ]; do
+            all+=" $children"
+            children=$(for app in $children; do pgrep -P "$app"; done)
+        done
+        for app in $all; do
+            [ "$(cat "/proc/$app/comm" 2>/dev/null)" = quenvale ] || continue
+            timeout 60 gdb -p "$app" -batch -ex "thread apply all bt" 2>&1 |
+                grep -E '^(Thread|#)' >>"$E2E_ART/stuck-program-stacks.stderr"
+        done
+    fi
     e2e_wait_exit "$E2E_APP_PID"
     local status=$?
     e2e_expect_eq "the program's exit status after closing its window" 0 "$status"
