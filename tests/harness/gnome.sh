@@ -62,22 +62,9 @@ readonly QV_GNOME_EXTENSION=quenvale-test@quenvale.invalid
 
 qv_gnome_log() { printf 'gnome.sh: %s\n' "$*" >&2; }
 
-# The user the session runs as; made once, as a system user without a home or a login
-# shell (its home is the session's own folder). Tests started side by side may race to make
-# it.
-qv_gnome_ensure_user() {
-    local user=$1
-    id -u "$user" >/dev/null 2>&1 && return 0
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
-    qv_wait 10 id -u "$user" >/dev/null 2>&1
-}
-
 # qv_gnome_user_dir DIR...: makes folders a client of the session can write to (and the
 # test, as root, still reads).
-qv_gnome_user_dir() {
-    mkdir -p "$@" || return 1
-    chown "$QV_GNOME_USER:" "$@"
-}
+qv_gnome_user_dir() { qv_user_dirs "$QV_GNOME_USER" "$@"; }
 
 # qv_gnome_run COMMAND...: runs COMMAND as a client of the session, in the foreground.
 qv_gnome_run() { "${QV_GNOME_ENV[@]}" "$@"; }
@@ -273,7 +260,7 @@ qv_gnome_start() {
         return 2
     fi
     QV_GNOME_USER=${QV_GNOME_USER_NAME:-qvgnome}
-    if ! qv_gnome_ensure_user "$QV_GNOME_USER"; then
+    if ! qv_ensure_user "$QV_GNOME_USER"; then
         qv_gnome_log "could not make the user $QV_GNOME_USER that the session runs as"
         return 1
     fi
