@@ -272,6 +272,20 @@ e2e_wait_main_window() {
 }
 
 e2e_viewable() { e2e_x xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
+# capture does that) is a new window for the compositor: the main window is found anew when
+# its id is gone (for this call: it runs in a command substitution). An X window keeps its id.
+e2e_current() {
+    if [ "$1" = "$E2E_WIN" ] && ! e2e_viewable "$1"; then
+        local id
+        id=$(e2e_main_windows | head -n 1)
+        [ -n "$id" ] || return 1
+        echo "$id"
+        return 0
+    fi
+    echo "$1"
+}
 e2e_gone() { ! e2e_viewable "$1"; }
 e2e_title() { e2e_x xdotool getwindowname "${1:-$E2E_WIN}" 2>/dev/null; }
 e2e_has_focus() { [ "$(e2e_x xdotool getwindowfocus 2>/dev/null)" == "$1" ]; }

@@ -148,19 +148,6 @@ e2e_title() {
 }
 e2e_has_focus() { [ "$(qv_gnome_eval 'global.display.focus_window ? global.display.focus_window.get_id() : 0')" = "$1" ]; }
 
-# e2e_current ID: the window's id now. On Wayland a hidden window shown again (the capture
-# does that) is a new window for the compositor: the main window is found anew.
-e2e_current() {
-    if [ "$1" = "$E2E_WIN" ] && ! e2e_viewable "$1"; then
-        local id
-        id=$(e2e_find_window '^Quenvale - ')
-        [ -n "$id" ] || return 1
-        echo "$id"
-        return 0
-    fi
-    echo "$1"
-}
-
 # e2e_rect ID: "X Y W H" of the window's frame.
 e2e_rect() {
     local id

@@ -104,20 +104,6 @@ e2e_focus() {
     e2e_wait "$E2E_DEADLINE" "window $1 to take the focus" e2e_has_focus "$1"
 }
 
-# e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
-# capture does that) is a new window for the compositor: the main window is found anew
-# when its id is gone (for this call: it runs in a command substitution).
-e2e_current() {
-    if [ "$1" = "$E2E_WIN" ] && ! e2e_viewable "$1"; then
-        local id
-        id=$(e2e_main_windows | head -n 1)
-        [ -n "$id" ] || return 1
-        echo "$id"
-        return 0
-    fi
-    echo "$1"
-}
-
 # e2e_close_window ID: KWin asks the window to close, as its close button does.
 e2e_close_window() {
     local id

@@ -67,20 +67,6 @@ e2e_viewable() { [ -n "$(e2e_con "$1" .id)" ]; }
 e2e_title() { e2e_con "${1:-$E2E_WIN}" .name; }
 e2e_has_focus() { [ "$(e2e_con "$1" .focused)" = true ]; }
 
-# e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
-# capture does that) is a new window for the compositor: the main window is found anew
-# when its id is gone (for this call: it runs in a command substitution).
-e2e_current() {
-    if [ "$1" = "$E2E_WIN" ] && ! e2e_viewable "$1"; then
-        local id
-        id=$(e2e_find_window '^Quenvale - ')
-        [ -n "$id" ] || return 1
-        echo "$id"
-        return 0
-    fi
-    echo "$1"
-}
-
 # e2e_rect ID: "X Y W H" of the window's content in layout coordinates.
 e2e_rect() {
     local id
