@@ -5,8 +5,8 @@
 
 #include "capture/bitmap_info.h"
 #include "platform/pipewire/video_format.h"
-#include "platform/wayland/block_compose.h"
-#include "platform/wayland/shm_format.h"
+#include "platform/pixels/block_compose.h"
+#include "platform/pixels/pixel_formats.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -60,7 +60,7 @@ struct Stream {
     // The stream's state, the negotiated format and the producer's buffers (under the loop's
     // lock).
     pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
-    uint32_t shmFormat = kNoShmFormat;
+    uint32_t pixelFormat = kNoPixelFormat;
     int32_t width = 0, height = 0;
     int buffers = 0;
 
@@ -151,7 +151,7 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
     spa_video_info_raw info{};
     if (spa_format_video_raw_parse(param, &info) < 0)
         return;
-    s->shmFormat = shmFormatOf(info.format);
+    s->pixelFormat = pixelFormatOf(info.format);
     s->width = static_cast<int32_t>(info.size.width);
     s->height = static_cast<int32_t>(info.size.height);
 
@@ -161,7 +161,7 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
     // made the frame. The size matters where the link is made before the producer states
     // its own buffers (GStreamer's pipewiresink does so only once its pool runs): PipeWire
     // then allocates by ours alone, and without a size it gives buffers with no memory.
-    const int32_t bpp = std::max(wayland::bytesPerShmPixel(s->shmFormat), 1);
+    const int32_t bpp = std::max(pixels::bytesPerPixel(s->pixelFormat), 1);
     const int32_t minSize = SPA_ROUND_UP_N(s->width * bpp, 4) * s->height;
     uint8_t bytes[512];
     spa_pod_builder b{};
@@ -221,7 +221,7 @@ void onProcess(void* data) {
         return;
     const Clock::time_point now = Clock::now();
     const spa_buffer* buffer = newest->buffer;
-    const int bpp = wayland::bytesPerShmPixel(s->shmFormat);
+    const int bpp = pixels::bytesPerPixel(s->pixelFormat);
     pw_buffer* giveBack = newest;
     if (buffer->n_datas > 0 && buffer->datas[0].data && bpp > 0 && s->width > 0 && s->height > 0) {
         const spa_data& d = buffer->datas[0];
@@ -239,7 +239,7 @@ void onProcess(void* data) {
         const bool corrupted = (chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
         if (!corrupted && chunk->size > 0 && stride >= rowBytes && need <= d.maxsize) {
             const auto* src = static_cast<const uint8_t*>(d.data) + offset;
-            Frame frame{src,       s->shmFormat,    s->width,
+            Frame frame{src,       s->pixelFormat,  s->width,
                         s->height, int32_t(stride), madeTime(buffer, now)};
             {
                 const std::lock_guard lock(s->owner->mutex);
@@ -504,7 +504,7 @@ bool StreamConsumer::copyArea(int32_t left, int32_t top, std::span<uint8_t> bloc
     if (state_->remoteGone)
         return false;
     const int64_t right = int64_t(left) + area->width, bottom = int64_t(top) + area->height;
-    std::vector<wayland::PlacedBuffer> placed;
+    std::vector<pixels::PlacedBuffer> placed;
     std::list<std::vector<uint8_t>> whites;
     for (const Stream& s : state_->streams) {
         Frame frame = s.frame;
@@ -516,19 +516,19 @@ bool StreamConsumer::copyArea(int32_t left, int32_t top, std::span<uint8_t> bloc
             // A monitor whose stream never sent a picture, once the user has been told.
             const std::vector<uint8_t>& white = whites.emplace_back(
                 size_t(s.place.width) * 4 * size_t(s.place.height), uint8_t(0xFF));
-            frame = {white.data(),   wayland::kShmXrgb8888, s.place.width,
-                     s.place.height, s.place.width * 4,     {}};
+            frame = {white.data(),   pixels::kXrgb8888, s.place.width,
+                     s.place.height, s.place.width * 4, {}};
         }
         const int64_t sl = s.place.left, st = s.place.top;
         if (sl >= right || sl + frame.width <= left || st >= bottom || st + frame.height <= top)
             continue;
         if (s.ended)
             return false;
-        const wayland::CopiedBuffer copied{
+        const pixels::CopiedBuffer copied{
             frame.rows, frame.format, frame.width, frame.height, frame.stride, false, 0};
         placed.push_back({copied, s.place.left - left, s.place.top - top});
     }
-    return wayland::composeIntoBlock(placed, block);
+    return pixels::composeIntoBlock(placed, block);
 }
 
 } // namespace platform::pipewire

@@ -33,7 +33,7 @@ struct StreamPlace {
 struct StreamStatus {
     StreamPlace place;
     int32_t width = 0, height = 0; // the newest frame's size; 0 before the first frame
-    uint32_t shmFormat = 0;        // its format (a wl_shm code)
+    uint32_t pixelFormat = 0;      // its format (pixel_formats.h)
     Clock::time_point stamp;       // when it was made (the producer's stamp), else arrived
     bool ended = false;            // the stream stopped (monitor gone, permission revoked)
 };

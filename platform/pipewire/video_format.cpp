@@ -1,7 +1,7 @@
-// The SPA to wl_shm format table (video_format.h).
+// The SPA to pixel format table (video_format.h).
 #include "platform/pipewire/video_format.h"
 
-#include "platform/wayland/shm_format.h"
+#include "platform/pixels/pixel_formats.h"
 
 #include <spa/param/video/raw.h>
 
@@ -20,19 +20,19 @@ struct FormatPair {
 // is the word B:G:R (BGR888), RGB16 (native, little-endian here) is RGB565, xRGB_210LE is
 // XRGB2101010.
 constexpr std::array kFormats{
-    FormatPair{SPA_VIDEO_FORMAT_BGRx, wayland::kShmXrgb8888},
-    FormatPair{SPA_VIDEO_FORMAT_BGRA, wayland::kShmArgb8888},
-    FormatPair{SPA_VIDEO_FORMAT_RGBx, wayland::kShmXbgr8888},
-    FormatPair{SPA_VIDEO_FORMAT_RGBA, wayland::kShmAbgr8888},
-    FormatPair{SPA_VIDEO_FORMAT_xRGB, wayland::kShmBgrx8888},
-    FormatPair{SPA_VIDEO_FORMAT_xBGR, wayland::kShmRgbx8888},
-    FormatPair{SPA_VIDEO_FORMAT_RGB, wayland::kShmBgr888},
-    FormatPair{SPA_VIDEO_FORMAT_BGR, wayland::kShmRgb888},
-    FormatPair{SPA_VIDEO_FORMAT_RGB16, wayland::kShmRgb565},
-    FormatPair{SPA_VIDEO_FORMAT_xRGB_210LE, wayland::kShmXrgb2101010},
-    FormatPair{SPA_VIDEO_FORMAT_ARGB_210LE, wayland::kShmArgb2101010},
-    FormatPair{SPA_VIDEO_FORMAT_xBGR_210LE, wayland::kShmXbgr2101010},
-    FormatPair{SPA_VIDEO_FORMAT_ABGR_210LE, wayland::kShmAbgr2101010},
+    FormatPair{SPA_VIDEO_FORMAT_BGRx, pixels::kXrgb8888},
+    FormatPair{SPA_VIDEO_FORMAT_BGRA, pixels::kArgb8888},
+    FormatPair{SPA_VIDEO_FORMAT_RGBx, pixels::kXbgr8888},
+    FormatPair{SPA_VIDEO_FORMAT_RGBA, pixels::kAbgr8888},
+    FormatPair{SPA_VIDEO_FORMAT_xRGB, pixels::kBgrx8888},
+    FormatPair{SPA_VIDEO_FORMAT_xBGR, pixels::kRgbx8888},
+    FormatPair{SPA_VIDEO_FORMAT_RGB, pixels::kBgr888},
+    FormatPair{SPA_VIDEO_FORMAT_BGR, pixels::kRgb888},
+    FormatPair{SPA_VIDEO_FORMAT_RGB16, pixels::kRgb565},
+    FormatPair{SPA_VIDEO_FORMAT_xRGB_210LE, pixels::kXrgb2101010},
+    FormatPair{SPA_VIDEO_FORMAT_ARGB_210LE, pixels::kArgb2101010},
+    FormatPair{SPA_VIDEO_FORMAT_xBGR_210LE, pixels::kXbgr2101010},
+    FormatPair{SPA_VIDEO_FORMAT_ABGR_210LE, pixels::kAbgr2101010},
 };
 
 constexpr std::array<uint32_t, kFormats.size()> spaCodes() {
@@ -49,11 +49,11 @@ std::span<const uint32_t> offeredVideoFormats() {
     return kSpaCodes;
 }
 
-uint32_t shmFormatOf(uint32_t spaVideoFormat) {
+uint32_t pixelFormatOf(uint32_t spaVideoFormat) {
     for (const FormatPair& f : kFormats)
         if (f.spa == spaVideoFormat)
             return f.shm;
-    return kNoShmFormat;
+    return kNoPixelFormat;
 }
 
 } // namespace platform::pipewire

@@ -4,13 +4,13 @@
 #include "capture/bitmap_info.h"
 #include "platform/linux/capture_provider.h"
 #include "platform/pipewire/stream_consumer.h"
+#include "platform/pixels/block_compose.h"
+#include "platform/pixels/pixel_formats.h"
 #include "platform/portal/portal_request.h"
 #include "platform/portal/restore_token.h"
 #include "platform/portal/screencast_portal.h"
 #include "platform/portal/stream_placement.h"
 #include "platform/portal/window_animation.h"
-#include "platform/wayland/block_compose.h"
-#include "platform/wayland/shm_format.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -182,11 +182,11 @@ bool whiteArea(std::span<uint8_t> block) {
     if (!area)
         return false;
     const std::vector<uint8_t> white(size_t(area->width) * 4 * size_t(area->height), 0xFF);
-    const wayland::PlacedBuffer placed{
-        {white.data(), wayland::kShmXrgb8888, area->width, area->height, area->width * 4, false, 0},
+    const pixels::PlacedBuffer placed{
+        {white.data(), pixels::kXrgb8888, area->width, area->height, area->width * 4, false, 0},
         0,
         0};
-    return wayland::composeIntoBlock({&placed, 1}, block);
+    return pixels::composeIntoBlock({&placed, 1}, block);
 }
 
 long long millisecondsSince(Clock::time_point t) {

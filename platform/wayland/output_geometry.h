@@ -1,6 +1,6 @@
-// Where an output of a Wayland compositor lies in the program's virtual-screen coordinates,
-// and how a screen copy of it, taken in the output's own pixels before its transform, turns
-// upright into a top-down picture. Pure code: tested without a compositor.
+// Where an output of a Wayland compositor lies in the program's virtual-screen coordinates
+// (a screen copy of it turns upright as platform/pixels/upright_buffer.h draws it). Pure
+// code: tested without a compositor.
 //
 // A monitor's rectangle: its top-left corner is the output's logical position (xdg-output:
 // the compositor's own layout, the one in which pointers move and windows are placed, so
@@ -29,37 +29,5 @@ struct OutputGeometry {
 };
 
 ScreenRect monitorRect(const OutputGeometry& output);
-
-// The upright size of a buffer of width x height copied from an output with `transform`.
-void uprightSize(int32_t transform, int32_t width, int32_t height, int32_t& uprightWidth,
-                 int32_t& uprightHeight);
-
-struct PixelPoint {
-    int32_t x = 0, y = 0;
-};
-
-// The buffer pixel (of a width x height buffer, rows top-down) that shows upright pixel
-// (x, y) of an output with `transform`.
-PixelPoint bufferPixelOf(int32_t transform, int32_t width, int32_t height, int32_t x, int32_t y);
-
-// One copied output buffer, as the compositor filled it.
-struct CopiedBuffer {
-    const uint8_t* data = nullptr;
-    uint32_t format = 0; // wl_shm format
-    int32_t width = 0, height = 0, stride = 0;
-    bool yInverted = false; // rows bottom-up
-    int32_t transform = 0;
-};
-
-// A top-down picture of 0x00RRGGBB pixels.
-struct Picture {
-    uint32_t* pixels = nullptr;
-    int32_t width = 0, height = 0;
-};
-
-// Draws the buffer upright into the picture with its top-left corner at (left, top) of the
-// picture, clipped to it. False, with nothing drawn, for a format that cannot be read or a
-// buffer whose stride is too small for its width.
-bool drawUpright(const CopiedBuffer& buffer, int32_t left, int32_t top, Picture picture);
 
 } // namespace platform::wayland

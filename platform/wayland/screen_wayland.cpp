@@ -3,7 +3,7 @@
 #include "platform/wayland/screen_wayland.h"
 
 #include "capture/bitmap_info.h"
-#include "platform/wayland/block_compose.h"
+#include "platform/pixels/block_compose.h"
 #include "platform/wayland/output_geometry.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -29,6 +29,8 @@ namespace platform::wayland {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using pixels::CopiedBuffer;
+using pixels::PlacedBuffer;
 
 // A copy waits for the compositor's next frame: a few milliseconds, up to a frame time
 // of a slow output; a busy machine gets ample room before the grab counts as failed.
@@ -386,7 +388,7 @@ bool copyScreenArea(int32_t left, int32_t top, std::span<uint8_t> block) {
                                   s->output->geometry.transform};
         placed.push_back({copied, r.left - left, r.top - top});
     }
-    return composeIntoBlock(placed, block);
+    return pixels::composeIntoBlock(placed, block);
 }
 
 } // namespace

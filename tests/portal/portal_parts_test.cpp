@@ -3,10 +3,10 @@
 // anything odd in it is not sent to the desktop), the streams' places on the desktop, and
 // the PipeWire formats' bytes read as the formats say.
 #include "platform/pipewire/video_format.h"
+#include "platform/pixels/pixel_formats.h"
 #include "platform/portal/restore_token.h"
 #include "platform/portal/stream_placement.h"
 #include "platform/portal/window_animation.h"
-#include "platform/wayland/shm_format.h"
 
 #include <gtest/gtest.h>
 
@@ -229,19 +229,19 @@ TEST(VideoFormat, EachOfferedFormatReadsItsBytes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.spa);
-        const uint32_t shm = platform::pipewire::shmFormatOf(row.spa);
-        ASSERT_NE(shm, platform::pipewire::kNoShmFormat);
-        EXPECT_EQ(platform::wayland::bytesPerShmPixel(shm), int(row.bytes.size()));
+        const uint32_t shm = platform::pipewire::pixelFormatOf(row.spa);
+        ASSERT_NE(shm, platform::pipewire::kNoPixelFormat);
+        EXPECT_EQ(platform::pixels::bytesPerPixel(shm), int(row.bytes.size()));
         uint32_t rgb = 0;
-        ASSERT_TRUE(platform::wayland::convertShmRow(shm, row.bytes.data(), 1, &rgb));
+        ASSERT_TRUE(platform::pixels::convertRow(shm, row.bytes.data(), 1, &rgb));
         EXPECT_EQ(rgb, 0x123456u);
     }
     // Every offered format is one the converter reads.
     for (uint32_t spa : platform::pipewire::offeredVideoFormats())
-        EXPECT_GT(platform::wayland::bytesPerShmPixel(platform::pipewire::shmFormatOf(spa)), 0)
+        EXPECT_GT(platform::pixels::bytesPerPixel(platform::pipewire::pixelFormatOf(spa)), 0)
             << spa;
-    EXPECT_EQ(platform::pipewire::shmFormatOf(SPA_VIDEO_FORMAT_I420),
-              platform::pipewire::kNoShmFormat);
+    EXPECT_EQ(platform::pipewire::pixelFormatOf(SPA_VIDEO_FORMAT_I420),
+              platform::pipewire::kNoPixelFormat);
 }
 
 } // namespace

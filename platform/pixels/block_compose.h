@@ -1,16 +1,16 @@
-// The copied output buffers of one grab composed into the pixel rows of a bitmap info
-// block: the outputs where they lie in the grabbed area, later outputs over earlier ones,
-// black where no output is, every byte of the rows written. Pure code: tested without a
-// compositor.
+// The copied monitor buffers of one grab (wlroots screen copies, PipeWire frames) composed
+// into the pixel rows of a bitmap info block: the monitors where they lie in the grabbed
+// area, later ones over earlier ones, black where no monitor is, every byte of the rows
+// written. Pure code: tested without a compositor.
 #pragma once
 
 #include "capture/bitmap_info.h"
-#include "platform/wayland/output_geometry.h"
+#include "platform/pixels/upright_buffer.h"
 
 #include <cstdint>
 #include <span>
 
-namespace platform::wayland {
+namespace platform::pixels {
 
 // A copied buffer whose upright top-left corner is at (left, top) of the grabbed area.
 struct PlacedBuffer {
@@ -32,4 +32,4 @@ bool composeByRows(std::span<const PlacedBuffer> buffers, std::span<uint8_t> blo
 // composeByRows where it applies, composeByPixels otherwise.
 bool composeIntoBlock(std::span<const PlacedBuffer> buffers, std::span<uint8_t> block);
 
-} // namespace platform::wayland
+} // namespace platform::pixels

@@ -2,8 +2,8 @@
 // XRGB8888/ARGB8888 case gives exactly the bytes of the per-pixel path (placement,
 // clipping, overlaps, rows stored bottom-up, black where no output is, every byte written),
 // and it declines what it cannot copy by rows without writing anything.
-#include "platform/wayland/block_compose.h"
-#include "platform/wayland/shm_format.h"
+#include "platform/pixels/block_compose.h"
+#include "platform/pixels/pixel_formats.h"
 
 #include "capture/bitmap_info.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace platform::wayland;
+using namespace platform::pixels;
 
 // A buffer of width x height whose pixels are all different, with the fourth byte (X or
 // alpha) never 0, so that a byte left uncleared shows.
@@ -52,10 +52,10 @@ std::vector<uint8_t> blockPixel(const std::vector<uint8_t>& block, int32_t x, in
 
 TEST(BlockCompose, RowCopyMatchesThePerPixelPath) {
     constexpr int32_t W = 12, H = 7;
-    const TestBuffer a(kShmXrgb8888, 5, 4, 5 * 4, false, 1);
-    const TestBuffer b(kShmArgb8888, 6, 3, 6 * 4 + 8, false, 2); // stride with padding
-    const TestBuffer c(kShmXrgb8888, 4, 5, 4 * 4, true, 3);      // rows stored bottom-up
-    const TestBuffer whole(kShmXrgb8888, W, H, W * 4, false, 4);
+    const TestBuffer a(kXrgb8888, 5, 4, 5 * 4, false, 1);
+    const TestBuffer b(kArgb8888, 6, 3, 6 * 4 + 8, false, 2); // stride with padding
+    const TestBuffer c(kXrgb8888, 4, 5, 4 * 4, true, 3);      // rows stored bottom-up
+    const TestBuffer whole(kXrgb8888, W, H, W * 4, false, 4);
     struct Row {
         const char* what;
         std::vector<PlacedBuffer> buffers;
@@ -80,7 +80,7 @@ TEST(BlockCompose, RowCopyMatchesThePerPixelPath) {
 }
 
 TEST(BlockCompose, RowCopyPlacesPixelsBottomUpWithTheFourthByteZero) {
-    const TestBuffer a(kShmArgb8888, 2, 2, 8, false, 9);
+    const TestBuffer a(kArgb8888, 2, 2, 8, false, 9);
     const std::vector<PlacedBuffer> buffers{{a.copied, 1, 1}};
     std::vector<uint8_t> block = makeBlock(4, 3, 32, 0xAB);
     ASSERT_TRUE(composeByRows(buffers, block));
@@ -91,10 +91,10 @@ TEST(BlockCompose, RowCopyPlacesPixelsBottomUpWithTheFourthByteZero) {
 }
 
 TEST(BlockCompose, RowCopyDeclinesWhatItCannotCopyByRowsAndWritesNothing) {
-    const TestBuffer plain(kShmXrgb8888, 3, 3, 12, false, 1);
-    const TestBuffer turned(kShmXrgb8888, 3, 3, 12, false, 1, 1);
-    const TestBuffer otherOrder(kShmXbgr8888, 3, 3, 12, false, 1);
-    const TestBuffer shortStride(kShmXrgb8888, 3, 3, 8, false, 1);
+    const TestBuffer plain(kXrgb8888, 3, 3, 12, false, 1);
+    const TestBuffer turned(kXrgb8888, 3, 3, 12, false, 1, 1);
+    const TestBuffer otherOrder(kXbgr8888, 3, 3, 12, false, 1);
+    const TestBuffer shortStride(kXrgb8888, 3, 3, 8, false, 1);
     struct Row {
         const char* what;
         CopiedBuffer buffer;

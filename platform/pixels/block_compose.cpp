@@ -1,15 +1,15 @@
 // Composing copied output buffers into a bitmap info block (block_compose.h).
-#include "platform/wayland/block_compose.h"
+#include "platform/pixels/block_compose.h"
 
 #include "capture/pixel_pack.h"
-#include "platform/wayland/shm_format.h"
+#include "platform/pixels/pixel_formats.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-namespace platform::wayland {
+namespace platform::pixels {
 
 namespace {
 
@@ -29,8 +29,8 @@ Span2D visiblePart(const PlacedBuffer& placed, int32_t width, int32_t height) {
 }
 
 bool rowCopyable(const CopiedBuffer& b) {
-    return (b.format == kShmXrgb8888 || b.format == kShmArgb8888) && (b.transform & 7) == 0 &&
-           b.data && b.width > 0 && b.height > 0 && b.stride >= int64_t(b.width) * 4;
+    return (b.format == kXrgb8888 || b.format == kArgb8888) && (b.transform & 7) == 0 && b.data &&
+           b.width > 0 && b.height > 0 && b.stride >= int64_t(b.width) * 4;
 }
 
 } // namespace
@@ -106,4 +106,4 @@ bool composeIntoBlock(std::span<const PlacedBuffer> buffers, std::span<uint8_t> 
     return composeByRows(buffers, block) || composeByPixels(buffers, block);
 }
 
-} // namespace platform::wayland
+} // namespace platform::pixels
