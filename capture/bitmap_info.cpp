@@ -127,7 +127,7 @@ int64_t bytesAfterHeader(int32_t width, int32_t height, int32_t entries, int32_t
 void writeInfoBlockHead(int32_t width, int32_t height, int32_t bitCount, std::span<uint8_t> out) {
     if (out.size() < size_t(kInfoHeaderBytes))
         return;
-    InfoHeader header;
+    bmpformat::InfoHeader header;
     header.biWidth = width;
     header.biHeight = height;
     header.biBitCount = static_cast<uint16_t>(bitCount);
@@ -164,7 +164,7 @@ bool buildInfoBlock(int32_t width, int32_t height, int32_t bitCount, BitmapInfoB
 int32_t infoBitCount(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
-    return static_cast<int16_t>(readLE16(&block[14]));
+    return static_cast<int16_t>(bmpformat::readLE16(&block[14]));
 }
 
 int32_t colourEntryCount(BlockBytes block) {
@@ -199,7 +199,7 @@ int32_t pixelOffset(BlockBytes block) {
 int32_t pixelWidth(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
-    return static_cast<int32_t>(readLE32(&block[4]));
+    return static_cast<int32_t>(bmpformat::readLE32(&block[4]));
 }
 
 std::optional<PixelArea> writablePixelArea(BlockBytes block) {
@@ -215,14 +215,15 @@ std::optional<PixelArea> writablePixelArea(BlockBytes block) {
 int32_t pixelStride(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
-    const int64_t bits = int64_t(pixelWidth(block)) * readLE16(&block[12]) * readLE16(&block[14]);
+    const int64_t bits = int64_t(pixelWidth(block)) * bmpformat::readLE16(&block[12]) *
+                         bmpformat::readLE16(&block[14]);
     return rowStride(static_cast<int32_t>(bits));
 }
 
 int32_t pixelHeight(BlockBytes block) {
     if (block.size() < kInfoHeaderBytes)
         return 0;
-    return static_cast<int32_t>(readLE32(&block[8]));
+    return static_cast<int32_t>(bmpformat::readLE32(&block[8]));
 }
 
 int32_t pixelBytes(BlockBytes block) {

@@ -3,6 +3,7 @@
 // file. The block describes itself: every accessor reads the header bytes at fixed offsets.
 #pragma once
 
+// The header's fields, its writer and the little-endian helpers are the BMP format's own.
 #include "bmpformat/bmp_headers.h"
 #include "bmpformat/le_bytes.h"
 
@@ -17,14 +18,6 @@ using BitmapInfoBlock = ByteBuffer;
 // The bytes of a block wherever they lie: a vector of its own, or the part of a BMP file
 // after its 14-byte file header. Every accessor takes this view.
 using BlockBytes = std::span<const uint8_t>;
-
-// The header's fields, its writer and the little-endian helpers are the BMP format's own.
-using bmpformat::InfoHeader;
-using bmpformat::putLE16;
-using bmpformat::putLE32;
-using bmpformat::readLE16;
-using bmpformat::readLE32;
-using bmpformat::serializeInfoHeader;
 
 constexpr int32_t kInfoHeaderBytes = 40;
 

@@ -2,7 +2,8 @@
 // work. The target is written to a CREATE_NEW temporary file in the same folder and moved
 // over the target with MoveFileExW once complete.
 #include "imageconv/file_io.h"
-#include "imageconv/temporary_name.h"
+#include "platform/win32/file_handle.h"
+#include "posix/temporary_name.h"
 
 #include <windows.h>
 
@@ -11,28 +12,6 @@
 
 namespace imageconv {
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    // Closes now; a write error that the system delayed can only show here.
-    bool close() {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // Removes the temporary file on every path except the one that moved it into place.
 class TemporaryFile {
@@ -109,10 +88,10 @@ SourceRead readSourceFile(const std::string& path, std::vector<uint8_t>& bytes,
         error = "the source path is not valid UTF-8";
         return SourceRead::Missing; // no file can have such a name
     }
-    FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
+    win32::FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
         const DWORD code = GetLastError();
         error = describe("CreateFileW", path, code);
         return meansMissing(code) ? SourceRead::Missing : SourceRead::Unreadable;
@@ -158,7 +137,7 @@ bool writeFileReplacing(const std::string& path, std::span<const uint8_t> bytes,
     std::wstring temporaryPath;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporaryPath = folder + widenAscii(temporaryLeafName(GetCurrentProcessId()));
+        temporaryPath = folder + widenAscii(posix::temporaryLeafName(GetCurrentProcessId()));
         handle = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -173,7 +152,7 @@ bool writeFileReplacing(const std::string& path, std::span<const uint8_t> bytes,
         error = "no free temporary name beside \"" + path + "\"";
         return false;
     }
-    FileHandle file(handle);
+    win32::FileHandle file(handle);
     TemporaryFile temporary(temporaryPath);
 
     size_t done = 0;

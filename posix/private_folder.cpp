@@ -1,8 +1,9 @@
-// Finding or making the user's private folder for temporary files.
+// Finding or making the user's private folders.
 #include "posix/private_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,11 @@ bool ensurePrivateFolder(const std::string& path) {
     return isPrivateFolder(path);
 }
 
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 } // namespace
 
 std::string privateTemporaryFolder() {
@@ -77,6 +83,28 @@ std::string privateTemporaryFolder() {
     if (!ensurePrivateFolder(folder))
         return {};
     return withSeparator(folder);
+}
+
+bool makePrivateFolders(const std::string& folder, std::string& error) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        error = folder + " is not a folder (a symbolic link is not followed)";
+        return false;
+    }
+    if (errno != ENOENT) {
+        error = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string parent = parentOf(folder);
+    if (parent != folder && !makePrivateFolders(parent, error))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace posix

@@ -1,12 +1,18 @@
-// Storing the restore token (restore_token.h) with plain POSIX calls.
+// Storing the restore token (restore_token.h) with plain POSIX calls; the folders and the
+// replacing write are posix/'s.
 #include "platform/portal/restore_token.h"
+
+#include "posix/file_descriptor.h"
+#include "posix/private_folder.h"
+#include "posix/write_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <span>
 
 namespace platform::portal {
 
@@ -21,35 +27,6 @@ bool validToken(const std::string& token) {
     for (char c : token)
         if (c < 0x21 || c > 0x7E)
             return false;
-    return true;
-}
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// Makes `dir` and its missing parents (0700). False when a part is not a folder, or the
-// last one is a symbolic link.
-bool makeFolders(const std::string& dir, std::string& error) {
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        error = dir + " is not a folder (a symbolic link is not followed)";
-        return false;
-    }
-    if (errno != ENOENT) {
-        error = dir + ": " + std::strerror(errno);
-        return false;
-    }
-    const std::string parent = parentOf(dir);
-    if (parent != dir && !makeFolders(parent, error))
-        return false;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make " + dir + ": " + std::strerror(errno);
-        return false;
-    }
     return true;
 }
 
@@ -68,18 +45,18 @@ std::string restoreTokenPath(const EnvironmentReader& read) {
 std::optional<std::string> readRestoreToken(const std::string& path) {
     if (path.empty())
         return std::nullopt;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const posix::FileDescriptor file(
+        open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid())
         return std::nullopt;
     struct stat st {};
     std::string token;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size > 0 &&
-        size_t(st.st_size) <= kMaxTokenBytes + 1) {
+    if (fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_size > 0 && size_t(st.st_size) <= kMaxTokenBytes + 1) {
         token.resize(size_t(st.st_size));
-        if (read(fd, token.data(), token.size()) != st.st_size)
+        if (read(file.get(), token.data(), token.size()) != st.st_size)
             token.clear();
     }
-    close(fd);
     if (!token.empty() && token.back() == '\n')
         token.pop_back();
     if (!validToken(token))
@@ -96,33 +73,23 @@ bool writeRestoreToken(const std::string& path, const std::string& token, std::s
         error = "the portal's restore token is not one short line of printable text";
         return false;
     }
-    const std::string dir = parentOf(path);
-    if (!makeFolders(dir, error))
+    if (!posix::makePrivateFolders(std::filesystem::path(path).parent_path().string(), error))
         return false;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         error = path + " is not a regular file (a symbolic link is not followed)";
         return false;
     }
-    const std::string temporary = path + ".new";
-    unlink(temporary.c_str()); // left over from a write that was cut short
-    const int fd =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
     const std::string line = token + "\n";
-    const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size()) &&
-                         fchmod(fd, 0600) == 0 && fsync(fd) == 0;
-    const int saved = errno;
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : saved);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // A fixed temporary name: the folder is the user's own, and a write cut short leaves
+    // nothing that piles up.
+    posix::ReplaceOptions options;
+    options.permissions = 0600;
+    options.durable = true;
+    options.temporaryPath = path + ".new";
+    return posix::replaceFile(path,
+                              std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+                              error, options);
 }
 
 } // namespace platform::portal

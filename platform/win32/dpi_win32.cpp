@@ -2,6 +2,8 @@
 // and 8, which know only the system DPI.
 #include "platform/win32/dpi_win32.h"
 
+#include "platform/win32/gdi_handles.h"
+
 namespace win32 {
 
 namespace {
@@ -42,11 +44,10 @@ UINT primaryDpi() {
         if (primary && SUCCEEDED(fn(primary, 0, &x, &y)) && x > 0)
             return x;
     }
-    const HDC screen = GetDC(nullptr);
+    const WindowDC screen(nullptr);
     if (!screen)
         return kBaseDpi;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSX);
     return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
 }
 

@@ -1,5 +1,5 @@
 // The event side of the Win32 backend: the message loop, processing what is already queued,
-// the two timers, the global hotkey and message boxes.
+// the two timers and message boxes.
 #include "platform/common/backend.h"
 #include "platform/win32/main_window_win32.h"
 #include "platform/win32/system_error_win32.h"
@@ -51,24 +51,6 @@ void startNativeTimer(Timer t, int milliseconds) {
 void stopNativeTimer(Timer t) {
     // Also removes a WM_TIMER of this timer that is already queued.
     KillTimer(win32::mainWindowHandle(), win32::timerId(t));
-}
-
-bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
-    // platform::kModControl and kModAlt are MOD_CONTROL and MOD_ALT. Without MOD_NOREPEAT:
-    // holding the keys down repeats the hotkey.
-    if (RegisterHotKey(win32::mainWindowHandle(), id, modifiers, virtualKey))
-        return true;
-    win32::keepLastError("RegisterHotKey"); // 1409: another program holds the combination
-    return false;
-}
-
-bool unregisterHotkey(int32_t id) {
-    return UnregisterHotKey(win32::mainWindowHandle(), id) != 0;
-}
-
-// RegisterHotKey holds exactly the combination asked for.
-std::optional<std::string> hotkeyTrigger(int32_t) {
-    return std::string();
 }
 
 void messageBox(std::string_view textUtf8, std::string_view captionUtf8, MessageIcon icon) {

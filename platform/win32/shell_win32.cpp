@@ -2,6 +2,7 @@
 // address in the default browser. Paths and addresses arrive in UTF-8 and go to the W calls.
 #include "platform/shell.h"
 
+#include "platform/win32/file_handle.h"
 #include "platform/win32/system_error_win32.h"
 #include "platform/win32/utf.h"
 
@@ -10,29 +11,8 @@
 #include <shellapi.h>
 
 #include <limits>
-#include <utility>
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // A write error that the system delayed can only show when the file is closed.
-    bool close() {
-        if (handle_ == INVALID_HANDLE_VALUE)
-            return true;
-        return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 bool isLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -63,8 +43,9 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
         return false;
     // No sharing while it is written; FILE_FLAG_OPEN_REPARSE_POINT keeps a link made in the
     // meantime from being followed, and the check after opening refuses it.
-    FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    win32::FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                       nullptr));
     if (!file) {
         win32::keepLastError("CreateFileW");
         return false;

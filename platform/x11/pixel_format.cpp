@@ -61,7 +61,7 @@ uint32_t PixelFormat::raw(const uint8_t* row, int32_t x) const {
         const uint8_t* p = row + 4 * size_t(x);
         return msbByteOrder
                    ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                   : readLE32(p);
+                   : bmpformat::readLE32(p);
     }
     case 24: {
         const uint8_t* p = row + 3 * size_t(x);
@@ -70,7 +70,7 @@ uint32_t PixelFormat::raw(const uint8_t* row, int32_t x) const {
     }
     case 16: {
         const uint8_t* p = row + 2 * size_t(x);
-        return msbByteOrder ? (uint32_t(p[0]) << 8 | p[1]) : readLE16(p);
+        return msbByteOrder ? (uint32_t(p[0]) << 8 | p[1]) : bmpformat::readLE16(p);
     }
     case 8:
         return row[x];

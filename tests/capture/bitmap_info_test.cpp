@@ -35,25 +35,25 @@ TEST(RowStride, RoundsRowBitsUpToWholeFourByteWords) {
 }
 
 TEST(SerializeInfoHeader, WritesTheElevenFieldsLittleEndianInFileOrder) {
-    InfoHeader h;
+    bmpformat::InfoHeader h;
     h.biWidth = 800;
     h.biHeight = 600;
     h.biBitCount = 24;
     std::vector<uint8_t> want = {0x28, 0,    0, 0, 0x20, 0x03, 0,    0,
                                  0x58, 0x02, 0, 0, 0x01, 0,    0x18, 0};
     want.resize(40, 0);
-    const auto got = serializeInfoHeader(h);
+    const auto got = bmpformat::serializeInfoHeader(h);
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), want);
 
     // Every field at its own offset and width: distinct values show a swapped or
     // mis-sized field.
-    InfoHeader all{0x11121314, -2, 0x21222324, 0x3132,     0x4142,    0x51525354,
-                   0x61626364, -3, 0x71727374, 0x01020304, 0x05060708};
+    bmpformat::InfoHeader all{0x11121314, -2, 0x21222324, 0x3132,     0x4142,    0x51525354,
+                              0x61626364, -3, 0x71727374, 0x01020304, 0x05060708};
     const std::vector<uint8_t> wantAll = {
         0x14, 0x13, 0x12, 0x11, 0xFE, 0xFF, 0xFF, 0xFF, 0x24, 0x23, 0x22, 0x21, 0x32, 0x31,
         0x42, 0x41, 0x54, 0x53, 0x52, 0x51, 0x64, 0x63, 0x62, 0x61, 0xFD, 0xFF, 0xFF, 0xFF,
         0x74, 0x73, 0x72, 0x71, 0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05};
-    const auto gotAll = serializeInfoHeader(all);
+    const auto gotAll = bmpformat::serializeInfoHeader(all);
     EXPECT_EQ(std::vector<uint8_t>(gotAll.begin(), gotAll.end()), wantAll);
 }
 
@@ -82,11 +82,11 @@ TEST(BuildInfoBlock, LaysOutHeaderTableAndZeroRows) {
         ASSERT_TRUE(buildInfoBlock(c.width, c.height, c.bitCount, block));
         ASSERT_EQ(block.size(), c.size);
 
-        InfoHeader h;
+        bmpformat::InfoHeader h;
         h.biWidth = c.width;
         h.biHeight = c.height;
         h.biBitCount = static_cast<uint16_t>(c.bitCount);
-        const auto header = serializeInfoHeader(h);
+        const auto header = bmpformat::serializeInfoHeader(h);
         EXPECT_TRUE(std::equal(header.begin(), header.end(), block.begin()));
 
         const auto table = defaultColourTable(c.bitCount);
@@ -172,9 +172,9 @@ TEST(WritablePixelArea, OnlyForABlockThatHoldsItsRows) {
     };
     const Case cases[] = {
         {"one byte short", [](BitmapInfoBlock& b) { b.pop_back(); }},
-        {"no width", [](BitmapInfoBlock& b) { putLE32(&b[4], 0); }},
-        {"negative height", [](BitmapInfoBlock& b) { putLE32(&b[8], uint32_t(-3)); }},
-        {"12 bits per pixel", [](BitmapInfoBlock& b) { putLE16(&b[14], 12); }},
+        {"no width", [](BitmapInfoBlock& b) { bmpformat::putLE32(&b[4], 0); }},
+        {"negative height", [](BitmapInfoBlock& b) { bmpformat::putLE32(&b[8], uint32_t(-3)); }},
+        {"12 bits per pixel", [](BitmapInfoBlock& b) { bmpformat::putLE16(&b[14], 12); }},
         {"header only", [](BitmapInfoBlock& b) { b.resize(kInfoHeaderBytes); }},
     };
     for (const Case& c : cases) {

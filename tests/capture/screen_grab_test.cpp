@@ -42,11 +42,11 @@ TEST_F(ScreenGrabTest, DesktopOf1920x1080At32BitsHasTheExactFileHeader) {
     EXPECT_EQ(bytesOf(image, 0, 14),
               (std::vector<uint8_t>{0x42, 0x4D, 0x36, 0x90, 0x7E, 0x00, 0x00, 0x00, 0x00, 0x00,
                                     0x36, 0x00, 0x00, 0x00}));
-    InfoHeader h;
+    bmpformat::InfoHeader h;
     h.biWidth = 1920;
     h.biHeight = 1080;
     h.biBitCount = 32;
-    const auto header = serializeInfoHeader(h);
+    const auto header = bmpformat::serializeInfoHeader(h);
     EXPECT_EQ(bytesOf(image, 14, 54), std::vector<uint8_t>(header.begin(), header.end()));
 }
 

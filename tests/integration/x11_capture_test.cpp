@@ -51,10 +51,10 @@ struct BmpReader {
     explicit BmpReader(const BmpImage& b) : bmp(b) {
         if (bmp.size() < 54)
             return;
-        offBits = readLE32(&bmp[10]);
-        width = static_cast<int32_t>(readLE32(&bmp[18]));
-        height = static_cast<int32_t>(readLE32(&bmp[22]));
-        bitCount = readLE16(&bmp[28]);
+        offBits = bmpformat::readLE32(&bmp[10]);
+        width = static_cast<int32_t>(bmpformat::readLE32(&bmp[18]));
+        height = static_cast<int32_t>(bmpformat::readLE32(&bmp[22]));
+        bitCount = bmpformat::readLE16(&bmp[28]);
         stride = ((width * bitCount + 31) / 32) * 4;
     }
 
@@ -170,7 +170,7 @@ protected:
         const BmpReader r(bmp);
         EXPECT_EQ(bmp[0], 0x42);
         EXPECT_EQ(bmp[1], 0x4D);
-        EXPECT_EQ(readLE32(&bmp[2]), bmp.size());
+        EXPECT_EQ(bmpformat::readLE32(&bmp[2]), bmp.size());
         EXPECT_EQ(r.offBits, uint32_t(54 + tableBytes));
         EXPECT_EQ(r.width, width);
         EXPECT_EQ(r.height, height);

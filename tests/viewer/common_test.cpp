@@ -205,15 +205,16 @@ TEST(CanvasPicture, IsA24BitBmpWithBottomUpPaddedRows) {
         }
         EXPECT_EQ(bmp[0], 'B');
         EXPECT_EQ(bmp[1], 'M');
-        EXPECT_EQ(readLE32(&bmp[2]), bmp.size());
-        EXPECT_EQ(readLE32(&bmp[10]), 54u);
-        EXPECT_EQ(readLE32(&bmp[14]), 40u);
-        EXPECT_EQ(static_cast<int32_t>(readLE32(&bmp[18])), c.width);
-        EXPECT_EQ(static_cast<int32_t>(readLE32(&bmp[22])), c.height) << "positive: bottom-up";
-        EXPECT_EQ(readLE16(&bmp[26]), 1);
-        EXPECT_EQ(readLE16(&bmp[28]), 24);
-        EXPECT_EQ(readLE32(&bmp[30]), 0u);
-        EXPECT_EQ(readLE32(&bmp[46]), 0u) << "no colour table";
+        EXPECT_EQ(bmpformat::readLE32(&bmp[2]), bmp.size());
+        EXPECT_EQ(bmpformat::readLE32(&bmp[10]), 54u);
+        EXPECT_EQ(bmpformat::readLE32(&bmp[14]), 40u);
+        EXPECT_EQ(static_cast<int32_t>(bmpformat::readLE32(&bmp[18])), c.width);
+        EXPECT_EQ(static_cast<int32_t>(bmpformat::readLE32(&bmp[22])), c.height)
+            << "positive: bottom-up";
+        EXPECT_EQ(bmpformat::readLE16(&bmp[26]), 1);
+        EXPECT_EQ(bmpformat::readLE16(&bmp[28]), 24);
+        EXPECT_EQ(bmpformat::readLE32(&bmp[30]), 0u);
+        EXPECT_EQ(bmpformat::readLE32(&bmp[46]), 0u) << "no colour table";
         if (c.height == 0)
             continue;
         // The bottom row comes first, blue-green-red, then zero padding.

@@ -52,7 +52,7 @@ inline uint32_t rowPixel(const uint8_t* row, int32_t x, int32_t bitCount) {
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
     case 16:
-        return readLE16(row + 2 * size_t(x));
+        return bmpformat::readLE16(row + 2 * size_t(x));
     case 8:
         return row[x];
     case 4:

@@ -1,7 +1,7 @@
-// Names for the temporary file that a target is written to before it is renamed into place:
-// in the target's folder, hidden on POSIX, and different for every call in every process.
+// Names for the temporary file that a file is written to before it is renamed into place:
+// in the file's folder, hidden on POSIX, and different for every call in every process.
 // Uniqueness is only a courtesy: the file is created exclusively, and a name that is taken
-// just means another try.
+// just means another try. Plain C++: the converter's Windows writer names its files alike.
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace imageconv {
+namespace posix {
 
 // The last part of the name; `processId` keeps processes apart, the counter calls within one,
 // and the clock bits make a name hard to guess in advance.
@@ -26,4 +26,4 @@ inline std::string temporaryLeafName(unsigned long processId) {
     return leaf;
 }
 
-} // namespace imageconv
+} // namespace posix
