@@ -6,6 +6,7 @@
 
 #include "capture/monitor_table.h"
 #include "platform/ids.h"
+#include "viewer/context_menu.h"
 
 #include <array>
 #include <cstddef>
@@ -20,7 +21,8 @@ struct MonitorMenuSlot {
     platform::MenuItemId item = -1; // -1: empty
 };
 
-constexpr int kMonitorMenuSlotCount = 10;
+// One slot per monitor item of the menu.
+constexpr int kMonitorMenuSlotCount = menu::kMonitorItemCount;
 
 namespace core {
 
@@ -32,8 +34,8 @@ struct State {
     std::array<MonitorMenuSlot, kMonitorMenuSlotCount> monitorMenuSlots{};
     // 0: the whole desktop; n in 1 ... 10: monitor n of the monitor table.
     int32_t selectedMonitor = 0;
-    // The period "开始" gives the fitting timer: 500, 1000, 1500 or 2000 ms.
-    int32_t refreshPeriodMs = 1000;
+    // The period "开始" gives the fitting timer, in ms: one of the menu's refresh periods.
+    int32_t refreshPeriodMs = menu::kInitialRefreshPeriodMs;
     // The hotkey registration's identifier: non-zero while a hotkey is registered, 0 when
     // none is (before start-up, or when both registrations failed).
     int32_t hotkeyId = 0;

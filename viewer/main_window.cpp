@@ -138,7 +138,7 @@ void onWindowCreated() {
         s.monitorMenuSlots[static_cast<std::size_t>(k - 1)] = {OwnerWindow::Main,
                                                                menu::显示器1 + k - 1};
     enumerateMonitors(s.monitors, showMonitorItem);
-    s.refreshPeriodMs = 1000;
+    s.refreshPeriodMs = menu::kInitialRefreshPeriodMs;
     platform::setMenuChecked(menu::全部显示, true);
     platform::setMenuChecked(menu::一比一, true);
     s.selectedMonitor = 0;

@@ -1,5 +1,4 @@
-// The binding of every menu item to its action. Items with children, separators and
-// "隐藏窗口" have none.
+// The binding of every menu item to its action, as its row in the menu's table names it.
 #include "viewer/menu_actions.h"
 
 #include "export/export.h"
@@ -9,62 +8,58 @@
 #include "viewer/refresh.h"
 
 void onMenuItemChosen(platform::MenuItemId item) {
-    using namespace menu;
+    // A monitor's item is reached through its slot, which the start-up fills.
     for (int32_t k = 1; k <= kMonitorMenuSlotCount; ++k)
         if (monitorSlotItem(k) == item) {
             selectMonitor(k);
             return;
         }
-    switch (item) {
-    case 开始:
+    const menu::Row* row = menu::rowOf(item);
+    if (!row)
+        return;
+    using menu::Action;
+    switch (row->action) {
+    case Action::None: // "隐藏窗口": choosing it only closes the menu
+    case Action::SelectMonitor:
+        break;
+    case Action::StartRefresh:
         startRefresh();
         break;
-    case 暂停:
+    case Action::PauseRefresh:
         pauseRefresh();
         break;
-    case 刷新500:
-        setRefreshPeriod(500);
+    case Action::SetRefreshPeriod:
+        setRefreshPeriod(row->value);
         break;
-    case 刷新1000:
-        setRefreshPeriod(1000);
-        break;
-    case 刷新1500:
-        setRefreshPeriod(1500);
-        break;
-    case 刷新2000:
-        setRefreshPeriod(2000);
-        break;
-    case 手动刷新:
+    case Action::ManualRefresh:
         manualRefresh();
         break;
-    case 一比一:
+    case Action::OneToOne:
         setViewMode(ViewMode::OneToOne);
         break;
-    case 按比例调整:
+    case Action::Proportional:
         setViewMode(ViewMode::Proportional);
         break;
-    case 自由调整:
+    case Action::Free:
         setViewMode(ViewMode::Free);
         break;
-    case 全部显示:
+    case Action::ShowAllMonitors:
         showAllMonitors();
         break;
-    case 复制到剪辑版:
+    case Action::CopyToClipboard:
         copyToClipboard();
         break;
-    case 保存到文件:
+    case Action::SaveToFile:
         saveToFile();
         break;
-    case 查看其他产品:
+    case Action::OpenProductsPage:
         openProductsPage();
         break;
-    case 二次开发技术支持:
+    case Action::ShowSupportContact:
         showSupportContact();
         break;
-    case 关于:
+    case Action::ShowAbout:
         showAbout();
-        break;
-    default: // "隐藏窗口": choosing it only closes the menu
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include "viewer/core_state.h"
 #include "viewer/layout.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -108,10 +109,9 @@ void pauseRefresh() {
 void setRefreshPeriod(int32_t milliseconds) {
     // Only the check mark and the stored period: a running timer keeps its rhythm until
     // "开始" is chosen again.
-    platform::setMenuChecked(menu::刷新500, milliseconds == 500);
-    platform::setMenuChecked(menu::刷新1000, milliseconds == 1000);
-    platform::setMenuChecked(menu::刷新1500, milliseconds == 1500);
-    platform::setMenuChecked(menu::刷新2000, milliseconds == 2000);
+    for (std::size_t row = 0; row < menu::kRowCount; ++row)
+        if (menu::kRows[row].action == menu::Action::SetRefreshPeriod)
+            platform::setMenuChecked(menu::idOfRow(row), menu::kRows[row].value == milliseconds);
     core::state().refreshPeriodMs = milliseconds;
 }
 

@@ -7,6 +7,8 @@
 #include "viewer/core_state.h"
 #include "viewer/refresh.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,42 @@ TEST_F(ViewerTest, StartingTwiceKeepsThePhaseAndANewPeriodWaitsForStart) {
     EXPECT_EQ(period(Timer::时钟2), 0);
     fake::advanceTime(5000);
     EXPECT_EQ(draws(), 4);
+}
+
+// Whatever periods the menu's table holds, each has its item in the periods' sub-menu;
+// choosing it moves the one check mark there, and "开始" then runs the timer that fits the
+// selection at that period.
+TEST_F(ViewerTest, EveryRefreshPeriodOfTheMenuHasItsItemCheckMarkAndTimer) {
+    int periods = 0;
+    for (std::size_t row = 0; row < menu::kRowCount; ++row) {
+        const menu::Row& r = menu::kRows[row];
+        if (r.action != menu::Action::SetRefreshPeriod)
+            continue;
+        ++periods;
+        for (const bool monitor : {false, true}) {
+            SCOPED_TRACE(std::string(r.text) + (monitor ? " ms, a monitor" : " ms, desktop"));
+            nextRow();
+            start(kSmallMonitors);
+            if (monitor)
+                choose(menu::显示器1);
+            choose(menu::idOfRow(row));
+            EXPECT_EQ(core::state().refreshPeriodMs, r.value);
+            choose(menu::开始);
+            EXPECT_EQ(period(monitor ? Timer::时钟1 : Timer::时钟2), r.value);
+            EXPECT_EQ(period(monitor ? Timer::时钟2 : Timer::时钟1), 0);
+
+            choose(menu::隐藏窗口); // only to see the menu as the user does
+            const std::vector<std::string>& lines = fake::window().popups.back().lines;
+            const auto header = std::find(lines.begin(), lines.end(), "刷新时间");
+            ASSERT_NE(header, lines.end());
+            std::vector<std::string> checkedPeriods;
+            for (auto line = header + 1; line != lines.end() && line->starts_with("  "); ++line)
+                if (line->starts_with("  [x] "))
+                    checkedPeriods.push_back(line->substr(6));
+            EXPECT_EQ(checkedPeriods, std::vector<std::string>{std::string(r.text)});
+        }
+    }
+    EXPECT_GE(periods, 2) << "a choice of periods";
 }
 
 TEST_F(ViewerTest, StartRunsTheTimerThatFitsTheSelection) {

@@ -7,6 +7,8 @@
 #include "viewer/context_menu.h"
 #include "viewer/core_state.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,50 @@ TEST_F(ViewerTest, FirstMenuShowsEveryItemWithItsStatesAndOneItemPerMonitor) {
         "关于",
     };
     EXPECT_EQ(fake::window().popups[0].lines, expected);
+}
+
+// The tree numbers its items in the order of adding, the code names them by their rows in
+// the menu's table: every row sits at its id, as deep as its level, with its state.
+TEST(ContextMenuTable, TreeHoldsEveryRowAtItsIdWithItsStateAtCreation) {
+    const platform::MenuTree tree = buildContextMenu();
+    ASSERT_EQ(tree.size(), static_cast<int>(menu::kRowCount) + 1);
+    EXPECT_EQ(tree.node(menu::右键菜单).text, "右键菜单");
+    for (std::size_t row = 0; row < menu::kRowCount; ++row) {
+        const menu::Row& r = menu::kRows[row];
+        SCOPED_TRACE(std::string(r.text) + " in row " + std::to_string(row));
+        const platform::MenuNode& n = tree.node(menu::idOfRow(row));
+        EXPECT_EQ(n.text, r.text);
+        EXPECT_EQ(n.checked, r.initially == menu::Initially::Checked);
+        EXPECT_EQ(n.visible, r.initially != menu::Initially::Hidden);
+        int depth = 0;
+        for (platform::MenuItemId p = n.parent; p != platform::MenuTree::root();
+             p = tree.node(p).parent)
+            ++depth;
+        EXPECT_EQ(depth, r.level);
+    }
+}
+
+TEST(ContextMenuTable, EachSeparatorNameIsTheSeparatorBetweenItsNeighbours) {
+    const platform::MenuTree tree = buildContextMenu();
+    const std::vector<platform::MenuItemId>& top = tree.node(menu::右键菜单).children;
+    struct Case {
+        platform::MenuItemId separator;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {menu::分隔1, "刷新时间", "手动刷新"},       {menu::分隔2, "隐藏窗口", "显示模式"},
+        {menu::分隔3, "显示模式", "显示器"},         {menu::分隔4, "显示器", "复制到剪辑版"},
+        {menu::分隔5, "保存到文件", "查看其他产品"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        const auto at = std::find(top.begin(), top.end(), c.separator);
+        ASSERT_TRUE(at != top.end() && at != top.begin() && at + 1 != top.end());
+        EXPECT_TRUE(tree.node(c.separator).isSeparator());
+        EXPECT_EQ(tree.node(*(at - 1)).text, c.before);
+        EXPECT_EQ(tree.node(*(at + 1)).text, c.after);
+    }
 }
 
 TEST_F(ViewerTest, MonitorItemsShownMatchTheMonitorsFoundUpToTen) {
