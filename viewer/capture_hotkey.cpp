@@ -72,15 +72,25 @@ std::string hintWithHotkey(std::string_view hotkey) {
     return "点击右键打开操作菜单\r\n按" + std::string(hotkey) + " 可以隐藏窗口并截屏";
 }
 
-void registerCaptureHotkey() {
+namespace {
+
+// The key the current registration asked for.
+uint32_t gClaimedKey = kKeyJ;
+
+// Asks for Ctrl+Alt+`key`; after J failed, for L. The texts name L even when L failed too:
+// only the title loses the hint then, with the failure told.
+void claimHotkey(uint32_t key) {
     int32_t& hotkeyId = core::state().hotkeyId;
-    hotkeyId = platform::registerHotkey(kCtrlAlt, kKeyJ);
-    if (hotkeyId != 0) {
+    gClaimedKey = key;
+    hotkeyId = platform::registerHotkey(kCtrlAlt, key);
+    if (hotkeyId != 0 && key == kKeyJ) {
         nameBoundHotkey();
         return;
     }
-    hotkeyId = platform::registerHotkey(kCtrlAlt, kKeyL);
-    // The texts name L even when L failed too: only the title loses the hint below.
+    if (hotkeyId == 0 && key == kKeyJ) {
+        claimHotkey(kKeyL);
+        return;
+    }
     platform::setWindowTitle(kTitleWithHotkeyL);
     platform::setLabelText(kHintWithHotkeyL);
     if (hotkeyId == 0) {
@@ -89,6 +99,24 @@ void registerCaptureHotkey() {
         return;
     }
     nameBoundHotkey();
+}
+
+} // namespace
+
+void registerCaptureHotkey() {
+    claimHotkey(kKeyJ);
+}
+
+void onHotkeyRefused(int32_t identifier) {
+    if (identifier == 0 || identifier != core::state().hotkeyId)
+        return;
+    core::state().hotkeyId = 0;
+    if (gClaimedKey == kKeyJ) {
+        claimHotkey(kKeyL);
+        return;
+    }
+    platform::showMessageBox(kHotkeyFailedMessage, platform::MessageIcon::Error);
+    platform::setWindowTitle(kTitleWithoutHotkey);
 }
 
 void onHotkeyRebound(int32_t identifier) {

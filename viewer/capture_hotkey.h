@@ -32,3 +32,6 @@ void releaseCaptureHotkey();
 // The desktop bound the hotkey to another combination (the title and the hint name it), or
 // withdrew it (the title loses its hint, as when none could be registered).
 void onHotkeyRebound(int32_t identifier);
+// The desktop refused the hotkey after taking time to answer: Ctrl+Alt+L is asked for after
+// J, and the failure is told after L, as when the registration fails at once.
+void onHotkeyRefused(int32_t identifier);

@@ -111,6 +111,7 @@ constexpr platform::common::CoreHandlers kHandlers{
     .onCaptureHotkey = onCaptureHotkey,
     .releaseCaptureHotkey = releaseCaptureHotkey,
     .onHotkeyRebound = onHotkeyRebound,
+    .onHotkeyRefused = onHotkeyRefused,
     .onHorizontalScroll = onHorizontalScroll,
     .onVerticalScroll = onVerticalScroll,
 };

@@ -94,7 +94,9 @@ bool registerHotkey(int32_t id, uint32_t modifiers, uint32_t virtualKey);
 bool unregisterHotkey(int32_t id);
 // The desktop's words for the combination it bound to `id` (platform/hotkey.h); empty where
 // the combination is the one asked for, nullopt where the desktop withdrew the binding. A
-// later change of the binding is reported with common::onHotkeyRebound(id).
+// later change of the binding is reported with common::onHotkeyRebound(id). A backend whose
+// desktop answers later may take the registration at once and report a refusal with
+// common::onHotkeyRefused(id).
 std::optional<std::string> hotkeyTrigger(int32_t id);
 
 } // namespace platform::backend

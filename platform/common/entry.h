@@ -35,6 +35,8 @@ struct CoreHandlers {
     void (*releaseCaptureHotkey)() = nullptr;
     // The desktop bound a registered hotkey to another combination, or withdrew it.
     void (*onHotkeyRebound)(int32_t identifier) = nullptr;
+    // The desktop refused a registration it answers later (the registration is gone).
+    void (*onHotkeyRefused)(int32_t identifier) = nullptr;
     // A user scroll changed a bar's stored position.
     void (*onHorizontalScroll)() = nullptr;
     void (*onVerticalScroll)() = nullptr;
@@ -87,6 +89,9 @@ void onHotkeyPressed(int32_t id) noexcept;
 // The desktop changed or withdrew the binding of a registered hotkey (platform::hotkeyTrigger
 // tells the new one).
 void onHotkeyRebound(int32_t id) noexcept;
+// A desktop that answers a registration later (a portal: the user may decide in its dialog)
+// refused it: the registration is dropped, and the core may ask for another combination.
+void onHotkeyRefused(int32_t id) noexcept;
 // Another start of the program asked for a capture (`quenvale --capture`, which the
 // desktop's own key bindings can run where no global hotkey can be registered): the same
 // sequence as a press of the hotkey.

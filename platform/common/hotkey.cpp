@@ -51,6 +51,16 @@ void onHotkeyRebound(int32_t id) noexcept {
     });
 }
 
+void onHotkeyRefused(int32_t id) noexcept {
+    guarded("onHotkeyRefused", [id] {
+        const auto handler = windowState().handlers.onHotkeyRefused;
+        if (windowState().hotkeys.erase(id) == 0)
+            return;
+        if (mainWindowOpen() && handler)
+            handler(id);
+    });
+}
+
 void onCaptureRequested() noexcept {
     guarded("onCaptureHotkey", [] {
         const auto handler = windowState().handlers.onCaptureHotkey;

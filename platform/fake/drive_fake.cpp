@@ -75,6 +75,13 @@ void withdrawHotkey(uint32_t virtualKey) {
     }
 }
 
+void refuseHotkey(uint32_t virtualKey) {
+    if (const int32_t id = registrationOf(virtualKey)) {
+        window().hotkeys.erase(id);
+        platform::common::onHotkeyRefused(id);
+    }
+}
+
 void closeWindow() {
     platform::common::onMainWindowDestroying();
     window().created = false;

@@ -166,6 +166,8 @@ void pressHotkey(uint32_t virtualKey);
 void rebindHotkey(uint32_t virtualKey, const std::string& words);
 // The desktop withdrew the binding of `virtualKey` (its presses no longer come), and says so.
 void withdrawHotkey(uint32_t virtualKey);
+// The desktop, answering late, refused the registration of `virtualKey`, and says so.
+void refuseHotkey(uint32_t virtualKey);
 void closeWindow();
 
 // --- the canvas picture

@@ -51,6 +51,7 @@ const CoreHandlers kRecording{
     .onCaptureHotkey = [](int32_t, int32_t) { handle("onCaptureHotkey"); },
     .releaseCaptureHotkey = [] { handle("releaseCaptureHotkey"); },
     .onHotkeyRebound = [](int32_t) { handle("onHotkeyRebound"); },
+    .onHotkeyRefused = [](int32_t) { handle("onHotkeyRefused"); },
     .onHorizontalScroll = [] { handle("onHorizontalScroll"); },
     .onVerticalScroll = [] { handle("onVerticalScroll"); },
 };

@@ -255,6 +255,48 @@ TEST_F(ViewerTest, TitleNamesTheCombinationTheDesktopBound) {
     EXPECT_TRUE(fake::window().messageBoxes.empty()) << "a withdrawal is no failed registration";
 }
 
+// A desktop that answers a registration later (the GlobalShortcuts portal, where the user
+// may decide in a dialog) takes it at once and may refuse it afterwards: the program then
+// goes on as if the key had been taken at start-up, from J to L to the failure message.
+TEST_F(ViewerTest, ALateRefusalFallsBackAsATakenKeyDoes) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> held;    // taken at once
+        std::vector<uint32_t> refused; // refused later, in this order
+        uint32_t capturingKey;         // 0: none
+        const char* title;
+        bool messageBox;
+    };
+    const Case cases[] = {
+        {"J refused, L free", {}, {kKeyJ}, kKeyL, kTitleWithHotkeyL, false},
+        {"J refused, L taken", {kKeyL}, {kKeyJ}, 0, kTitleWithoutHotkey, true},
+        {"J and L refused", {}, {kKeyJ, kKeyL}, 0, kTitleWithoutHotkey, true},
+        {"J taken, L refused", {kKeyJ}, {kKeyL}, 0, kTitleWithoutHotkey, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRow();
+        fake::window().keysHeldElsewhere = c.held;
+        start(kSmallMonitors);
+        EXPECT_TRUE(fake::window().messageBoxes.empty());
+        for (uint32_t key : c.refused)
+            fake::refuseHotkey(key);
+        EXPECT_EQ(fake::window().title, c.title);
+        EXPECT_EQ(fake::window().labelText, kHintWithHotkeyL);
+        ASSERT_EQ(fake::window().messageBoxes.size(), c.messageBox ? 1u : 0u);
+        if (c.messageBox) {
+            EXPECT_EQ(fake::window().messageBoxes[0].text, "快捷键注册失败,无法快捷截图");
+        }
+        EXPECT_EQ(core::state().hotkeyId != 0, c.capturingKey != 0);
+        // Only the combination still held captures.
+        for (uint32_t key : {kKeyJ, kKeyL}) {
+            fake::clearCalls();
+            fake::pressHotkey(key);
+            EXPECT_EQ(fake::findCall("hide") >= 0, key == c.capturingKey) << key;
+        }
+    }
+}
+
 TEST_F(ViewerTest, ReleaseHappensAlsoWithoutAHotkeyAndFreesTheKeys) {
     struct Case {
         std::vector<uint32_t> held;
