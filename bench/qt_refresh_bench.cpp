@@ -15,7 +15,7 @@
 // memory figures are printed for a person to judge.
 #include "capture/monitor_table.h"
 #include "platform/common/entry.h"
-#include "platform/qt/session_qt.h"
+#include "platform/linux/linux_session.h"
 #include "platform/window.h"
 #include "viewer/context_menu.h"
 #include "viewer/core_state.h"
@@ -134,10 +134,10 @@ protected:
 
 int main(int argc, char** argv) {
     // An X11 benchmark: on X11 whatever the session.
-    platform::qt::prepareProcess(platform::session::SessionKind::X11);
-    if (const int code = platform::qt::reportUnusableSession(platform::session::SessionKind::X11))
+    platform::session::LinuxSession session(
+        argc, argv, {.kind = platform::session::SessionKind::X11, .captureTrigger = false});
+    if (const int code = session.start())
         return code;
-    QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     const long refreshes = arguments.size() > 1 ? arguments[1].toLong() : kDefaultRefreshes;
     const std::string serverStatus =
@@ -146,9 +146,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qt_refresh_bench [REFRESHES (at least 4) [XSERVER_PID]]\n");
         return 2;
     }
-    const platform::qt::X11Session session(application);
-    if (!session.usable())
-        return 1;
     startViewer();
     const Figures atStart = figures(serverStatus);
 
@@ -162,7 +159,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TickCounter counter;
-    application.installEventFilter(&counter);
+    QApplication::instance()->installEventFilter(&counter);
     const auto tick = [] { platform::common::onNativeTimerTick(platform::Timer::时钟2); };
 
     std::printf("Linux program (Qt on X11), %dx%d desktop: live refresh of the whole desktop "
@@ -180,7 +177,7 @@ int main(int argc, char** argv) {
         soak->fired();
         soak->observe();
     }
-    application.removeEventFilter(&counter);
+    QApplication::instance()->removeEventFilter(&counter);
     const Figures& before = soak->before();
     const Figures& after = soak->after();
     const long fired = soak->firedTicks();

@@ -3,7 +3,7 @@
 // done once the canvas has been painted and the X server has received the picture.
 #pragma once
 
-#include "platform/qt/session_qt.h"
+#include "platform/linux/linux_session.h"
 #include "platform/qt/widgets_qt.h"
 #include "viewer/context_menu.h"
 #include "viewer/menu_actions.h"

@@ -56,13 +56,10 @@ int main(int argc, char** argv) {
     const bool tsv = bench::flagged(argc, argv, "--tsv");
 
     // An X11 benchmark: on X11 whatever the session.
-    platform::qt::prepareProcess(platform::session::SessionKind::X11);
-    if (const int code = platform::qt::reportUnusableSession(platform::session::SessionKind::X11))
+    platform::session::LinuxSession session(
+        argc, argv, {.kind = platform::session::SessionKind::X11, .captureTrigger = false});
+    if (const int code = session.start())
         return code;
-    QApplication application(argc, argv);
-    const platform::qt::X11Session session(application);
-    if (!session.usable())
-        return 1;
     startViewer();
     platform::qt::CanvasWidget* canvas = platform::qt::mainWidgets().canvas;
     if (!canvas) {

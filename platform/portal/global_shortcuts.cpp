@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::portal {
 
@@ -86,10 +88,12 @@ std::optional<std::string> boundTrigger(const QVariant& value) {
     return std::nullopt;
 }
 
-// One registration: its portal session and what the desktop says the shortcut is bound to.
+// One registration: its portal session, what the desktop says the shortcut is bound to, and
+// the request still awaiting the desktop's answer (none once it is bound).
 struct Registration {
     QString handle;
     std::optional<std::string> trigger;
+    std::unique_ptr<PortalRequest> request;
 };
 
 void activated(const QString& session, const QString& shortcut);
@@ -100,6 +104,8 @@ void closed(const QString& session);
 // signals, while the provider is installed.
 struct Shortcuts {
     std::map<int32_t, Registration> sessions;
+    // Requests that have answered: each is still running its answer when it is retired.
+    std::vector<std::unique_ptr<PortalRequest>> answered;
     ShortcutSignals receiver{{activated, changed, closed}};
 
     Shortcuts() {
@@ -119,8 +125,11 @@ struct Shortcuts {
         bus.disconnect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
                        QString::fromLatin1(kGlobalShortcuts), QStringLiteral("ShortcutsChanged"),
                        &receiver, SLOT(onShortcutsChanged(QDBusMessage)));
-        for (const auto& [id, registration] : sessions)
-            forget(registration.handle, true);
+        for (auto& [id, registration] : sessions) {
+            registration.request.reset(); // withdrawn, with any dialog of the desktop's
+            if (!registration.handle.isEmpty())
+                forget(registration.handle, true);
+        }
     }
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
@@ -141,8 +150,14 @@ struct Shortcuts {
     }
     // The registration whose session this is; end() when none.
     std::map<int32_t, Registration>::iterator find(const QString& session) {
-        return std::find_if(sessions.begin(), sessions.end(),
-                            [&session](const auto& r) { return r.second.handle == session; });
+        return std::find_if(sessions.begin(), sessions.end(), [&session](const auto& r) {
+            return !r.second.handle.isEmpty() && r.second.handle == session;
+        });
+    }
+    // The registration's request has answered: it is kept until the provider goes.
+    void retire(Registration& registration) {
+        if (registration.request)
+            answered.push_back(std::move(registration.request));
     }
 };
 
@@ -182,66 +197,99 @@ void closed(const QString& session) {
     common::onHotkeyRebound(id);
 }
 
-// CreateSession with the shortcuts already in its options: desktops that follow an older
-// draft of the portal (KDE Plasma 5.27) bind only what CreateSession names and ignore
-// BindShortcuts' list. The new session's handle, or empty; `answer` keeps the results.
-QString createSession(QDBusConnection& bus, const QList<PortalShortcut>& shortcuts,
-                      QVariantMap& answer) {
-    const QVariantMap options{{QStringLiteral("session_handle_token"), uniqueToken()},
-                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
-    const PortalResponse r =
-        PortalRequest::call(bus, shortcutsCall("CreateSession"), options, kStepPatience);
-    const QString handle = handleOf(r.results.value(QStringLiteral("session_handle")));
-    answer = r.results;
-    if (r.code == 0 && !handle.isEmpty())
-        return handle;
-    std::fprintf(stderr, "quenvale: the GlobalShortcuts portal's CreateSession failed: %s\n",
-                 r.error.isEmpty() ? qPrintable(QString::number(r.code)) : qPrintable(r.error));
-    if (!handle.isEmpty())
-        closePortalSession(handle);
-    return {};
+// The shortcut asked for, with `preferred` as its trigger.
+QList<PortalShortcut> shortcutList(const QString& preferred) {
+    return {{QString::fromLatin1(kShortcutId),
+             {{QStringLiteral("description"), QString::fromUtf8(kShortcutDescription)},
+              {QStringLiteral("preferred_trigger"), preferred}}}};
 }
 
-bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
-    const QString preferred = preferredTrigger(modifiers, virtualKey);
-    if (!live || id <= 0 || preferred.isEmpty() || live->sessions.contains(id))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QList<PortalShortcut> shortcuts{
-        {QString::fromLatin1(kShortcutId),
-         {{QStringLiteral("description"), QString::fromUtf8(kShortcutDescription)},
-          {QStringLiteral("preferred_trigger"), preferred}}}};
-    // A session of its own for each registration: a combination the desktop did not bind
-    // leaves nothing behind, and the next one is asked for afresh.
-    QVariantMap created;
-    const QString handle = createSession(bus, shortcuts, created);
-    if (handle.isEmpty())
-        return false;
-    // A desktop of the older draft has bound them already and says so in CreateSession's
-    // answer; asking it again in BindShortcuts would only open its settings (Plasma 5.27
-    // does, at every start). The others bind in BindShortcuts.
-    std::optional<std::string> trigger = boundTrigger(created.value(QStringLiteral("shortcuts")));
-    PortalResponse r;
-    r.code = 0;
-    if (!trigger) {
-        QDBusMessage bind = shortcutsCall("BindShortcuts");
-        bind.setArguments({QVariant::fromValue(QDBusObjectPath(handle)),
-                           QVariant::fromValue(shortcuts), QString()});
-        r = PortalRequest::call(bus, bind, {}, kBindPatience);
-        trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
-    }
-    // The provider may have been taken away while the answer was awaited.
-    if (r.code == 0 && live && trigger) {
-        live->sessions.emplace(id, Registration{handle, trigger});
-        live->watch(handle);
-        return true;
-    }
+// The registration `id` still waiting for the desktop; nullptr once it went.
+Registration* waiting(int32_t id) {
+    if (!live)
+        return nullptr;
+    const auto it = live->sessions.find(id);
+    return it == live->sessions.end() ? nullptr : &it->second;
+}
+
+// The desktop bound the shortcut: its presses count from now on.
+void bind(int32_t id, Registration& registration, std::string trigger) {
+    live->retire(registration);
+    registration.trigger = std::move(trigger);
+    live->watch(registration.handle);
+    common::onHotkeyRebound(id);
+}
+
+// The desktop did not bind it: its session goes, and the core may ask for another key.
+void refuse(int32_t id, Registration& registration, const QString& preferred,
+            const PortalResponse& r) {
     std::fprintf(stderr, "quenvale: the desktop did not bind the shortcut %s (%s)\n",
                  qPrintable(preferred),
                  r.error.isEmpty() ? qPrintable(QStringLiteral("response %1").arg(r.code))
                                    : qPrintable(r.error));
-    closePortalSession(handle);
-    return false;
+    live->retire(registration);
+    if (!registration.handle.isEmpty())
+        closePortalSession(registration.handle);
+    live->sessions.erase(id);
+    common::onHotkeyRefused(id);
+}
+
+// BindShortcuts' answer.
+void answeredBind(int32_t id, const QString& preferred, const PortalResponse& r) {
+    Registration* registration = waiting(id);
+    if (!registration)
+        return;
+    std::optional<std::string> trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
+    if (r.code == 0 && trigger)
+        bind(id, *registration, std::move(*trigger));
+    else
+        refuse(id, *registration, preferred, r);
+}
+
+// CreateSession's answer. A desktop of the older draft of the portal (KDE Plasma 5.27) binds
+// only what CreateSession names, ignores BindShortcuts' list, and says in this answer what it
+// bound; asking it again in BindShortcuts would only open its settings (Plasma 5.27 does, at
+// every start). The others bind in BindShortcuts, perhaps after a dialog of their own.
+void answeredCreate(int32_t id, const QString& preferred, const PortalResponse& r) {
+    Registration* registration = waiting(id);
+    if (!registration)
+        return;
+    registration->handle = handleOf(r.results.value(QStringLiteral("session_handle")));
+    if (r.code != 0 || registration->handle.isEmpty()) {
+        std::fprintf(stderr, "quenvale: the GlobalShortcuts portal's CreateSession failed: %s\n",
+                     r.error.isEmpty() ? qPrintable(QString::number(r.code)) : qPrintable(r.error));
+        refuse(id, *registration, preferred, r);
+        return;
+    }
+    if (std::optional<std::string> trigger =
+            boundTrigger(r.results.value(QStringLiteral("shortcuts")))) {
+        bind(id, *registration, std::move(*trigger));
+        return;
+    }
+    live->retire(*registration);
+    QDBusMessage call = shortcutsCall("BindShortcuts");
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(registration->handle)),
+                       QVariant::fromValue(shortcutList(preferred)), QString()});
+    registration->request = std::make_unique<PortalRequest>(
+        QDBusConnection::sessionBus(), call, QVariantMap(), kBindPatience,
+        [id, preferred](const PortalResponse& answer) { answeredBind(id, preferred, answer); });
+}
+
+// Taken at once; the desktop's answer comes later (onHotkeyRebound names what it bound,
+// onHotkeyRefused tells a refusal). A session of its own for each registration: a
+// combination the desktop did not bind leaves nothing behind, and the next one is asked for
+// afresh. The shortcuts go into CreateSession's options as well (see answeredCreate).
+bool registerShortcut(int32_t id, uint32_t modifiers, uint32_t virtualKey) {
+    const QString preferred = preferredTrigger(modifiers, virtualKey);
+    if (!live || id <= 0 || preferred.isEmpty() || live->sessions.contains(id))
+        return false;
+    const QVariantMap options{
+        {QStringLiteral("session_handle_token"), uniqueToken()},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutList(preferred))}};
+    live->sessions[id].request = std::make_unique<PortalRequest>(
+        QDBusConnection::sessionBus(), shortcutsCall("CreateSession"), options, kStepPatience,
+        [id, preferred](const PortalResponse& r) { answeredCreate(id, preferred, r); });
+    return true;
 }
 
 bool unregisterShortcut(int32_t id) {
@@ -250,18 +298,22 @@ bool unregisterShortcut(int32_t id) {
     const auto it = live->sessions.find(id);
     if (it == live->sessions.end())
         return false;
-    live->forget(it->second.handle, true);
-    live->sessions.erase(it);
+    if (!it->second.handle.isEmpty())
+        live->forget(it->second.handle, true);
+    live->sessions.erase(it); // a request still waiting is withdrawn
     return true;
 }
 
-// The desktop's words for the combination it bound; nullopt once it withdrew it.
+// The desktop's words for the combination it bound; nullopt once it withdrew it; empty while
+// its answer is awaited (the texts keep naming the combination asked for).
 std::optional<std::string> shortcutTrigger(int32_t id) {
     if (!live)
         return std::nullopt;
     const auto it = live->sessions.find(id);
     if (it == live->sessions.end())
         return std::nullopt;
+    if (it->second.request && !it->second.trigger)
+        return std::string();
     return it->second.trigger;
 }
 
@@ -269,6 +321,10 @@ const session::HotkeyProvider kPortalShortcuts{"portal", registerShortcut, unreg
                                                shortcutTrigger};
 
 } // namespace
+
+// The registrations and the signal receiver, reached by the provider's functions through
+// `live` while the object lives.
+struct PortalShortcuts::State : Shortcuts {};
 
 QString preferredTrigger(uint32_t modifiers, uint32_t virtualKey) {
     QString key;
@@ -293,18 +349,17 @@ PortalShortcuts::PortalShortcuts() {
         return;
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    live = new Shortcuts;
-    previous_ = session::installedHotkeys();
-    session::installHotkeys(&kPortalShortcuts);
-    installed_ = true;
+    state_ = std::make_unique<State>();
+    live = state_.get();
 }
 
 PortalShortcuts::~PortalShortcuts() {
-    if (!installed_)
-        return;
-    session::installHotkeys(previous_);
-    delete live;
-    live = nullptr;
+    if (state_)
+        live = nullptr;
+}
+
+const session::HotkeyProvider* PortalShortcuts::provider() const {
+    return state_ ? &kPortalShortcuts : nullptr;
 }
 
 } // namespace platform::portal

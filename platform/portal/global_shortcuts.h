@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace platform::portal {
 
@@ -18,22 +19,24 @@ namespace platform::portal {
 // any other key.
 QString preferredTrigger(uint32_t modifiers, uint32_t virtualKey);
 
-// Installs the portal's hotkey provider for the life of the object, in place of the one
-// installed before, when the session bus has a portal that offers GlobalShortcuts;
-// otherwise leaves the installed provider alone.
+// The portal's hotkey provider for the life of the object, where the session bus has a
+// portal that offers GlobalShortcuts; the owner installs provider() in the hotkey seam while
+// it lives.
 class PortalShortcuts {
 public:
     PortalShortcuts();
-    // Closes the sessions still open and puts the earlier provider back.
+    // Withdraws what still waits for the desktop and closes the sessions still open.
     ~PortalShortcuts();
     PortalShortcuts(const PortalShortcuts&) = delete;
     PortalShortcuts& operator=(const PortalShortcuts&) = delete;
 
-    bool installed() const { return installed_; }
+    // nullptr where the desktop offers no GlobalShortcuts.
+    const session::HotkeyProvider* provider() const;
+
+    struct State;
 
 private:
-    bool installed_ = false;
-    const session::HotkeyProvider* previous_ = nullptr;
+    std::unique_ptr<State> state_; // none where the desktop offers no GlobalShortcuts
 };
 
 } // namespace platform::portal

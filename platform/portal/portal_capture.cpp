@@ -84,7 +84,6 @@ constexpr const char* kStreamEndedLog =
 
 struct PortalCapture::State {
     Notify notify = nullptr;
-    const session::CaptureProvider* previous = nullptr;
     ScreenCastSession session;
     std::unique_ptr<pipewire::StreamConsumer> consumer;
     // The toolkit's screens as the window was made, in the desktop's coordinates (what the
@@ -285,9 +284,9 @@ const session::CaptureProvider kProvider{"portal-screencast", enumerateScreens, 
                                          copyScreenArea, screenChanged};
 
 // The toolkit's screens, once. Qt keeps a screen's top-left corner where the desktop has it
-// and scales its size by the screen's ratio (1 on X11, where the program turns Qt's scaling
-// off; the compositor's scale on Wayland): a monitor in device pixels is as large as the
-// frames its stream sends.
+// and divides its size by the screen's ratio (Qt's scaling stays on: Xft.dpi or
+// QT_SCALE_FACTOR on X11, the compositor's scale on Wayland): a monitor in device pixels,
+// the size times the ratio, is as large as the frames its stream sends.
 void takeToolkitScreens(PortalCapture::State& s) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
@@ -298,36 +297,20 @@ void takeToolkitScreens(PortalCapture::State& s) {
     }
 }
 
-} // namespace
-
-PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.notify = notify;
-    takeToolkitScreens(s);
-    s.previous = session::installedCapture();
-    gActive = &s;
-    session::installCapture(&kProvider);
+std::string tokenPath() {
+    return restoreTokenPath([](const char* name) { return std::getenv(name); });
 }
 
-void PortalCapture::open(const QString& parentWindow) {
-    State& s = *state_;
-    if (s.opened)
-        return;
-    s.opened = true;
-    const std::string tokenPath =
-        restoreTokenPath([](const char* name) { return std::getenv(name); });
-    std::string detail;
-    const StartResult result = s.session.start(readRestoreToken(tokenPath), parentWindow, detail);
+// The portal's sequence ended: the new token kept, the streams started, or the user told why
+// there are none.
+void startStreams(PortalCapture::State& s, StartResult result, const std::string& detail) {
     std::fprintf(stderr, "quenvale: %s\n", detail.c_str());
     if (s.session.newRestoreToken()) {
         std::string error;
-        if (!writeRestoreToken(tokenPath, *s.session.newRestoreToken(), error))
+        if (!writeRestoreToken(tokenPath(), *s.session.newRestoreToken(), error))
             std::fprintf(stderr, "quenvale: the portal's restore token is not kept: %s\n",
                          error.c_str());
     }
-    // The window was closed while the desktop's dialog was up: nothing more to do.
-    if (result == StartResult::Abandoned)
-        return;
     if (result != StartResult::Started) {
         tellLater(result == StartResult::Cancelled ? kCancelledText : kNoPortalText,
                   result == StartResult::Cancelled ? kCancelledLog : kNoPortalLog);
@@ -380,8 +363,32 @@ void PortalCapture::open(const QString& parentWindow) {
                  streaming, s.monitors.size(), static_cast<long long>(s.animation.count()));
 }
 
+} // namespace
+
+PortalCapture::PortalCapture(Notify notify) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.notify = notify;
+    takeToolkitScreens(s);
+    gActive = &s;
+}
+
+const session::CaptureProvider& PortalCapture::provider() const {
+    return kProvider;
+}
+
+void PortalCapture::open(const QString& parentWindow) {
+    State& s = *state_;
+    if (s.opened)
+        return;
+    s.opened = true;
+    // The desktop's dialog may stay up for minutes; the program goes on meanwhile, its grabs
+    // white, and a close withdraws the dialog with the session (~PortalCapture).
+    s.session.start(
+        readRestoreToken(tokenPath()), parentWindow,
+        [&s](StartResult result, const std::string& detail) { startStreams(s, result, detail); });
+}
+
 PortalCapture::~PortalCapture() {
-    session::installCapture(state_->previous);
     gActive = nullptr;
     // The streams stop and PipeWire is let go before the portal's session is closed.
     state_->consumer.reset();

@@ -4,6 +4,8 @@
 // stream.
 #pragma once
 
+#include "platform/linux/capture_provider.h"
+
 #include <QString>
 
 #include <memory>
@@ -14,17 +16,17 @@ namespace platform::portal {
 // own language), `log` for stderr. Called on the GUI thread, outside any grab.
 using Notify = void (*)(const char* text, const char* log);
 
-// Installs the provider for the life of the object, in place of the one installed before.
-// Its monitors are the toolkit's screens (the monitor table is built from them when the
-// window is), each grabbed from the stream that shows it once the session is open. open()
-// opens the session when the main window is shown and active, so that the desktop's dialog
-// comes to a window the user sees; until then, and for good when the portal is missing or
+// The provider's state for the life of the object; the owner installs provider() in the
+// capture seam while it lives. Its monitors are the toolkit's screens (the monitor table is built
+// from them when the window is), each grabbed from the stream that shows it once the session is
+// open. open() opens the session when the main window is shown and active, so that the desktop's
+// dialog comes to a window the user sees; until then, and for good when the portal is missing or
 // the user says no, grabs give the white picture, the user is told why, and the program
 // stays usable.
 class PortalCapture {
 public:
     explicit PortalCapture(Notify notify);
-    // Puts the earlier provider back, stops the streams and closes the session.
+    // Stops the streams and closes the session (a dialog still up goes with it).
     ~PortalCapture();
     PortalCapture(const PortalCapture&) = delete;
     PortalCapture& operator=(const PortalCapture&) = delete;
@@ -33,6 +35,9 @@ public:
     // stored restore token is accepted, with `parentWindow` as its parent (the portal's
     // "x11:<id>" form; empty for none); the new token stored; the streams started.
     void open(const QString& parentWindow);
+
+    // The table for session::installCapture.
+    const session::CaptureProvider& provider() const;
 
     struct State;
 

@@ -1,13 +1,11 @@
 // Calls of portals that answer through a Request object (portal_request.h).
 #include "platform/portal/portal_request.h"
 
-#include "platform/common/entry.h"
-
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
-#include <QTimer>
+
+#include <utility>
 
 namespace platform::portal {
 
@@ -54,75 +52,93 @@ void closePortalSession(const QString& sessionHandle) {
     QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
 }
 
-PortalResponse PortalRequest::call(QDBusConnection bus, QDBusMessage message, QVariantMap options,
-                                   std::chrono::milliseconds patience) {
-    PortalRequest request;
+PortalRequest::PortalRequest(QDBusConnection bus, QDBusMessage message, QVariantMap options,
+                             std::chrono::milliseconds patience, Done done)
+    : bus_(std::move(bus)), done_(std::move(done)) {
     const QString token = uniqueToken();
     options.insert(QStringLiteral("handle_token"), token);
     QList<QVariant> arguments = message.arguments();
     arguments.append(options);
     message.setArguments(arguments);
 
+    path_ = requestPath(bus_, token);
+    listen(true);
+    reply_ = new QDBusPendingCallWatcher(bus_.asyncCall(message, int(patience.count())), this);
+    connect(reply_, &QDBusPendingCallWatcher::finished, this, &PortalRequest::onReply);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        PortalResponse r;
+        r.error = QStringLiteral("no answer from the portal in time");
+        finish(std::move(r));
+    });
+    deadline_.start(patience);
+}
+
+PortalRequest::~PortalRequest() {
+    if (finished_)
+        return;
+    listen(false);
+    // Withdrawn while the desktop still holds it: its dialog goes with it. No answer is
+    // awaited (the program may be ending).
+    if (sent_)
+        bus_.send(QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), path_,
+                                                 QString::fromLatin1(kRequestInterface),
+                                                 QStringLiteral("Close")));
+}
+
+void PortalRequest::listen(bool on) {
     const char* slot = SLOT(onResponse(uint, QVariantMap));
-    QString path = requestPath(bus, token);
-    bus.connect(QString::fromLatin1(kPortalService), path, QString::fromLatin1(kRequestInterface),
-                QStringLiteral("Response"), &request, slot);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, int(patience.count()));
+    if (on)
+        bus_.connect(QString::fromLatin1(kPortalService), path_,
+                     QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
+                     slot);
+    else
+        bus_.disconnect(QString::fromLatin1(kPortalService), path_,
+                        QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), this,
+                        slot);
+}
+
+void PortalRequest::onReply(QDBusPendingCallWatcher* watcher) {
+    const QDBusMessage reply = watcher->reply();
+    watcher->deleteLater();
+    reply_ = nullptr;
+    if (finished_)
+        return;
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        bus.disconnect(QString::fromLatin1(kPortalService), path,
-                       QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), &request,
-                       slot);
-        request.response_.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-        return request.response_;
+        PortalResponse r;
+        r.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+        finish(std::move(r));
+        return;
     }
+    sent_ = true;
     // Portals older than the handle_token rule put the request elsewhere.
     const QList<QVariant> out = reply.arguments();
     if (!out.isEmpty()) {
         const QString actual = out.first().value<QDBusObjectPath>().path();
-        if (!actual.isEmpty() && actual != path) {
-            bus.disconnect(QString::fromLatin1(kPortalService), path,
-                           QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
-                           &request, slot);
-            path = actual;
-            bus.connect(QString::fromLatin1(kPortalService), path,
-                        QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
-                        &request, slot);
+        if (!actual.isEmpty() && actual != path_) {
+            listen(false);
+            path_ = actual;
+            listen(true);
         }
     }
-    // Closing the window ends every event loop (platform/qt); the wait ends with it.
-    const bool windowWasOpen = common::mainWindowOpen();
-    const auto windowClosed = [windowWasOpen] {
-        return windowWasOpen && !common::mainWindowOpen();
-    };
-    if (!request.answered_) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&request, &PortalRequest::answered, &loop, &QEventLoop::quit);
-        deadline.start(patience);
-        while (!request.answered_ && deadline.isActive() && !windowClosed())
-            loop.exec();
-    }
-    bus.disconnect(QString::fromLatin1(kPortalService), path,
-                   QString::fromLatin1(kRequestInterface), QStringLiteral("Response"), &request,
-                   slot);
-    if (!request.answered_ && windowClosed()) {
-        request.response_.abandoned = true;
-        request.response_.error = QStringLiteral("the window was closed before the answer");
-    } else if (!request.answered_) {
-        request.response_.error = QStringLiteral("no answer from the portal in time");
-    }
-    return request.response_;
 }
 
 void PortalRequest::onResponse(uint code, const QVariantMap& results) {
-    if (answered_)
+    PortalResponse r;
+    r.code = int(code);
+    r.results = results;
+    finish(std::move(r));
+}
+
+void PortalRequest::finish(PortalResponse response) {
+    if (finished_)
         return;
-    answered_ = true;
-    response_.code = int(code);
-    response_.results = results;
-    emit answered();
+    finished_ = true;
+    deadline_.stop();
+    listen(false);
+    // The last thing done here: the caller may destroy the request in it.
+    const Done done = std::move(done_);
+    done(response);
 }
 
 } // namespace platform::portal

@@ -1,15 +1,22 @@
-// One call of a desktop portal that answers through a Request object: the Response signal
-// of the request's path is listened to before the call is made (so an answer that comes
-// at once is not lost), then waited for in a nested event loop with a deadline, or until the
-// main window, open when the wait began, is closed.
+// One call of a desktop portal that answers through a Request object. The Response signal of
+// the request's path is listened to before the call is made (so an answer that comes at once
+// is not lost); the answer, the call's error or the deadline then continues the caller's
+// sequence from the program's own event loop. Nothing waits: the user may take minutes in
+// the desktop's dialog while the program goes on, and a close in the meantime simply
+// destroys the request.
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
+
+class QDBusPendingCallWatcher;
 
 namespace platform::portal {
 
@@ -18,28 +25,39 @@ struct PortalResponse {
     // the call failed.
     int code = -1;
     QVariantMap results;
-    QString error; // the D-Bus error of a failed call
-    // The main window was closed while the answer was awaited (the wait ends then).
-    bool abandoned = false;
+    QString error; // the D-Bus error of a failed call, or why no answer came
 };
 
 class PortalRequest : public QObject {
     Q_OBJECT
 public:
-    // `message` is the portal call; `options` its last argument, into which the request's
-    // handle_token is put.
-    static PortalResponse call(QDBusConnection bus, QDBusMessage message, QVariantMap options,
-                               std::chrono::milliseconds patience);
+    using Done = std::function<void(const PortalResponse&)>;
 
-signals:
-    void answered();
+    // Sends `message` (a portal call; `options`, its last argument, gets the request's
+    // handle_token). `done` runs once, from the event loop, and may destroy the request.
+    PortalRequest(QDBusConnection bus, QDBusMessage message, QVariantMap options,
+                  std::chrono::milliseconds patience, Done done);
+    // A request still waiting is withdrawn: `done` never runs, and the desktop is asked to
+    // close it (a dialog it shows goes away).
+    ~PortalRequest() override;
+    PortalRequest(const PortalRequest&) = delete;
+    PortalRequest& operator=(const PortalRequest&) = delete;
 
 private slots:
     void onResponse(uint code, const QVariantMap& results);
 
 private:
-    PortalResponse response_;
-    bool answered_ = false;
+    void onReply(QDBusPendingCallWatcher* watcher);
+    void listen(bool on);
+    void finish(PortalResponse response);
+
+    QDBusConnection bus_;
+    QString path_;
+    QTimer deadline_;
+    QDBusPendingCallWatcher* reply_ = nullptr;
+    Done done_;
+    bool sent_ = false; // the portal took the call (the Request object exists)
+    bool finished_ = false;
 };
 
 constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
@@ -52,7 +70,8 @@ QDBusMessage portalCall(const char* interface, const char* method);
 QString uniqueToken();
 
 // A property of one of the portal's interfaces on /org/freedesktop/portal/desktop; an invalid
-// variant when the portal does not offer that interface.
+// variant when the portal does not offer that interface. The portal answers properties
+// itself, at once: the call blocks without running the event loop.
 QVariant portalProperty(QDBusConnection& bus, const char* interface, const char* name,
                         std::chrono::milliseconds patience);
 

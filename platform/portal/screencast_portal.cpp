@@ -84,6 +84,8 @@ std::string failure(const char* step, const PortalResponse& r) {
 } // namespace
 
 ScreenCastSession::~ScreenCastSession() {
+    // A step still waiting is withdrawn first (the desktop's dialog goes with it).
+    pending_.reset();
     close();
     if (fd_ >= 0)
         ::close(fd_);
@@ -102,91 +104,113 @@ int ScreenCastSession::takePipeWireFd() {
     return fd;
 }
 
-StartResult ScreenCastSession::start(const std::optional<std::string>& restoreToken,
-                                     const QString& parentWindow, std::string& detail) {
+void ScreenCastSession::ask(const QDBusMessage& call, const QVariantMap& options,
+                            std::chrono::milliseconds patience,
+                            void (ScreenCastSession::*next)(const PortalResponse&)) {
+    // The request that answered is running this step: it is kept until the next one.
+    answered_ = std::move(pending_);
+    pending_ = std::make_unique<PortalRequest>(
+        QDBusConnection::sessionBus(), call, options, patience,
+        [this, next](const PortalResponse& r) { (this->*next)(r); });
+}
+
+void ScreenCastSession::end(StartResult result, const std::string& detail) {
+    answered_ = std::move(pending_);
+    const Started done = std::move(done_);
+    if (done)
+        done(result, detail);
+}
+
+void ScreenCastSession::start(const std::optional<std::string>& restoreToken,
+                              const QString& parentWindow, Started done) {
+    done_ = std::move(done);
+    restoreToken_ = restoreToken;
+    parentWindow_ = parentWindow;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        detail = "no D-Bus session bus";
-        return StartResult::NoPortal;
+        end(StartResult::NoPortal, "no D-Bus session bus");
+        return;
     }
     const QVariant version = screenCastProperty(bus, "version");
     if (!version.isValid()) {
-        detail = "no ScreenCast portal (org.freedesktop.portal.ScreenCast) on the session bus";
-        return StartResult::NoPortal;
+        end(StartResult::NoPortal,
+            "no ScreenCast portal (org.freedesktop.portal.ScreenCast) on the session bus");
+        return;
     }
-    const uint cursorModes = screenCastProperty(bus, "AvailableCursorModes").toUInt();
+    version_ = version.toUInt();
+    cursorModes_ = screenCastProperty(bus, "AvailableCursorModes").toUInt();
+    ask(screenCastCall("CreateSession"), {{QStringLiteral("session_handle_token"), uniqueToken()}},
+        kStepPatience, &ScreenCastSession::created);
+}
 
-    QVariantMap options{{QStringLiteral("session_handle_token"), uniqueToken()}};
-    PortalResponse r =
-        PortalRequest::call(bus, screenCastCall("CreateSession"), options, kStepPatience);
+void ScreenCastSession::created(const PortalResponse& r) {
     sessionHandle_ = r.results.value(QStringLiteral("session_handle")).toString();
     if (r.code != 0 || sessionHandle_.isEmpty()) {
-        detail = failure("CreateSession", r);
-        return r.abandoned ? StartResult::Abandoned : StartResult::Failed;
+        end(StartResult::Failed, failure("CreateSession", r));
+        return;
     }
-
     QDBusMessage select = screenCastCall("SelectSources");
     select.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_))});
     QVariantMap selection{{QStringLiteral("types"), kSourceMonitor},
                           {QStringLiteral("multiple"), true}};
-    if (cursorModes & kCursorHidden)
+    if (cursorModes_ & kCursorHidden)
         selection.insert(QStringLiteral("cursor_mode"), kCursorHidden);
     // Kept until revoked (version 4 and later): the next run sends the token back.
-    if (version.toUInt() >= 4) {
+    if (version_ >= 4) {
         selection.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
-        if (restoreToken)
+        if (restoreToken_)
             selection.insert(QStringLiteral("restore_token"),
-                             QString::fromStdString(*restoreToken));
+                             QString::fromStdString(*restoreToken_));
     }
-    r = PortalRequest::call(bus, select, selection, kStepPatience);
-    if (r.code != 0) {
-        detail = failure("SelectSources", r);
-        if (r.abandoned)
-            return StartResult::Abandoned;
-        return r.code == 1 ? StartResult::Cancelled : StartResult::Failed;
-    }
+    ask(select, selection, kStepPatience, &ScreenCastSession::selected);
+}
 
-    QDBusMessage startCall = screenCastCall("Start");
-    startCall.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_)), parentWindow});
-    r = PortalRequest::call(bus, startCall, {}, kDialogPatience);
-    if (r.abandoned) {
-        detail = "the window was closed while the desktop's dialog was up";
-        return StartResult::Abandoned;
+void ScreenCastSession::selected(const PortalResponse& r) {
+    if (r.code != 0) {
+        end(r.code == 1 ? StartResult::Cancelled : StartResult::Failed,
+            failure("SelectSources", r));
+        return;
     }
+    QDBusMessage startCall = screenCastCall("Start");
+    startCall.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_)), parentWindow_});
+    ask(startCall, {}, kDialogPatience, &ScreenCastSession::granted);
+}
+
+void ScreenCastSession::granted(const PortalResponse& r) {
     if (r.code == 1) {
-        detail = "the user did not allow the screen capture in the desktop's dialog";
-        return StartResult::Cancelled;
+        end(StartResult::Cancelled,
+            "the user did not allow the screen capture in the desktop's dialog");
+        return;
     }
     if (r.code != 0) {
-        detail = failure("Start", r);
-        return StartResult::Failed;
+        end(StartResult::Failed, failure("Start", r));
+        return;
     }
     streams_ = readStreams(r.results.value(QStringLiteral("streams")));
     const QString token = r.results.value(QStringLiteral("restore_token")).toString();
     if (!token.isEmpty())
         newToken_ = token.toStdString();
     if (streams_.empty()) {
-        detail = "the ScreenCast portal granted no monitor";
-        return StartResult::Failed;
+        end(StartResult::Failed, "the ScreenCast portal granted no monitor");
+        return;
     }
-
+    // The portal answers this one itself, at once.
     QDBusMessage open = screenCastCall("OpenPipeWireRemote");
     open.setArguments({QVariant::fromValue(QDBusObjectPath(sessionHandle_)), QVariantMap()});
-    const QDBusMessage reply =
-        bus.call(open, QDBus::Block, int(std::chrono::milliseconds(kStepPatience).count()));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        open, QDBus::Block, int(std::chrono::milliseconds(kStepPatience).count()));
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         const auto remote = reply.arguments().first().value<QDBusUnixFileDescriptor>();
         if (remote.isValid())
             fd_ = fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
     }
     if (fd_ < 0) {
-        detail =
-            "the ScreenCast portal gave no PipeWire remote: " + reply.errorMessage().toStdString();
-        return StartResult::Failed;
+        end(StartResult::Failed,
+            "the ScreenCast portal gave no PipeWire remote: " + reply.errorMessage().toStdString());
+        return;
     }
-    detail = "ScreenCast portal version " + std::to_string(version.toUInt()) + ", " +
-             std::to_string(streams_.size()) + " monitor streams";
-    return StartResult::Started;
+    end(StartResult::Started, "ScreenCast portal version " + std::to_string(version_) + ", " +
+                                  std::to_string(streams_.size()) + " monitor streams");
 }
 
 } // namespace platform::portal

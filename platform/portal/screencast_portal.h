@@ -1,16 +1,22 @@
 // A session of the desktop portal's ScreenCast interface (org.freedesktop.portal.ScreenCast)
 // over QtDBus: the monitors as PipeWire streams after, at most, one dialog of the desktop's,
-// and a restore token with which the next run gets them without a dialog. The calls wait
-// for the portal's answers in a nested event loop with deadlines; the session stays open
-// until the object goes.
+// and a restore token with which the next run gets them without a dialog. Each answer of the
+// portal continues the sequence from the program's event loop; the session stays open until
+// the object goes, and going before the end withdraws the pending step (and its dialog).
 #pragma once
 
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QString>
+class QDBusMessage;
 
 namespace platform::portal {
 
@@ -29,8 +35,10 @@ enum class StartResult {
     Cancelled, // the user said no in the desktop's dialog
     Failed,    // the portal refused or did not answer
     NoPortal,  // no ScreenCast portal on the session bus
-    Abandoned, // the main window was closed before the desktop answered
 };
+
+class PortalRequest;
+struct PortalResponse;
 
 class ScreenCastSession {
 public:
@@ -40,13 +48,17 @@ public:
     ScreenCastSession(const ScreenCastSession&) = delete;
     ScreenCastSession& operator=(const ScreenCastSession&) = delete;
 
+    // How start() ends: the result and a sentence in English for the log.
+    using Started = std::function<void(StartResult, const std::string& detail)>;
+
     // CreateSession, SelectSources (monitors, several, the cursor left out where the
     // desktop offers that, kept until revoked, with `restoreToken` where there is one),
     // Start (the desktop's dialog, unless it accepts the token, with `parentWindow` as its
-    // parent: "x11:<id>", or empty), OpenPipeWireRemote. `detail` gets a sentence in English
-    // for the log.
-    StartResult start(const std::optional<std::string>& restoreToken, const QString& parentWindow,
-                      std::string& detail);
+    // parent: "x11:<id>", or empty), OpenPipeWireRemote. Returns at once; `done` runs once
+    // from the event loop when the sequence ends (at once for a missing portal), unless the
+    // session goes first. Call once.
+    void start(const std::optional<std::string>& restoreToken, const QString& parentWindow,
+               Started done);
 
     const std::vector<PortalStream>& streams() const { return streams_; }
     // The token the portal handed back at Start (it replaces the stored one), if any.
@@ -56,7 +68,21 @@ public:
 
 private:
     void close();
+    // One step: `next` gets the portal's answer.
+    void ask(const QDBusMessage& call, const QVariantMap& options,
+             std::chrono::milliseconds patience,
+             void (ScreenCastSession::*next)(const PortalResponse&));
+    void created(const PortalResponse& r);
+    void selected(const PortalResponse& r);
+    void granted(const PortalResponse& r);
+    void end(StartResult result, const std::string& detail);
 
+    std::unique_ptr<PortalRequest> pending_;
+    std::unique_ptr<PortalRequest> answered_; // the step that ran last
+    Started done_;
+    std::optional<std::string> restoreToken_;
+    QString parentWindow_;
+    uint version_ = 0, cursorModes_ = 0;
     QString sessionHandle_;
     std::vector<PortalStream> streams_;
     std::optional<std::string> newToken_;

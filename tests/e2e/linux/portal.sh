@@ -121,6 +121,12 @@ e2e_expect_eq "the window is the dialog's parent" "\"x11:$(printf %x "$E2E_WIN")
     "$(nth_call Start 1 '["parent_window"]')"
 e2e_expect_eq "the dialog is up" true "$(nth_call Start 1 '["held"]')"
 e2e_check "no token while the dialog is up" test ! -e "$TOKEN"
+# The program goes on while the user decides: a capture hides the window and brings it back
+# with the white picture, and asks nothing more of the desktop.
+"$QV_APP" --capture || e2e_fail "quenvale --capture did not reach the program while the dialog was up"
+e2e_wait "$E2E_DEADLINE" "the window back after a capture during the dialog" e2e_viewable "$E2E_WIN"
+e2e_expect_pixel "the capture during the dialog is white" "$E2E_WIN" 100 100 $WHITE
+e2e_expect_eq "still the one dialog" 1 "$(calls Start)"
 rm "$HOLD"
 e2e_wait "$E2E_DEADLINE" "the streams once the dialog was answered" streaming
 e2e_expect_eq "one dialog in the first run" 1 "$(calls Start)"
