@@ -381,6 +381,9 @@ void PortalCapture::open(const QString& parentWindow) {
     if (s.opened)
         return;
     s.opened = true;
+    if (std::getenv("QUENVALE_DEBUG"))
+        std::fprintf(stderr, "quenvale: the desktop's dialog gets the parent window \"%s\"\n",
+                     qPrintable(parentWindow));
     // The desktop's dialog may stay up for minutes; the program goes on meanwhile, its grabs
     // white, and a close withdraws the dialog with the session (~PortalCapture).
     s.session.start(

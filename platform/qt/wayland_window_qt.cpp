@@ -9,12 +9,14 @@
 
 #include <wayland-client.h>
 
+#include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 
 #include <poll.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace platform::qt::waylandwindow {
@@ -105,16 +107,60 @@ void hideUntilOffScreen(QWidget* window, milliseconds patience) {
 // The window's export, kept while the window lives: the handle names it only as long.
 class Export final : public QObject {
 public:
-    Export(zxdg_exported_v2* exported, QObject* window) : QObject(window), exported_(exported) {}
-    ~Export() override { zxdg_exported_v2_destroy(exported_); }
+    Export(wl_proxy* exported, void (*destroy)(wl_proxy*), QObject* window)
+        : QObject(window), exported_(exported), destroy_(destroy) {}
+    ~Export() override { destroy_(exported_); }
     Export(const Export&) = delete;
     Export& operator=(const Export&) = delete;
 
 private:
-    zxdg_exported_v2* exported_;
+    wl_proxy* exported_;
+    void (*destroy_)(wl_proxy*);
 };
 
 constexpr milliseconds kExportPatience{2000};
+
+// The two versions of xdg-foreign differ only in their names: the exporter's request and
+// the export's one event are the same, and so is the handle they give.
+struct Exporter {
+    const wl_interface* interface;
+    wl_proxy* (*exportToplevel)(wl_proxy* exporter, wl_surface* surface);
+    void (*destroyExporter)(wl_proxy*);
+    void (*destroyExported)(wl_proxy*);
+    void (*listen)(wl_proxy* exported, void* data);
+};
+
+void takeHandle(void* data, const char* handle) {
+    *static_cast<QString*>(data) = QString::fromUtf8(handle);
+}
+
+// Version 2 first (KWin, newer mutter), then version 1 (mutter 43 offers only that).
+const Exporter kExporters[] = {
+    {&zxdg_exporter_v2_interface,
+     [](wl_proxy* e, wl_surface* s) {
+         return reinterpret_cast<wl_proxy*>(
+             zxdg_exporter_v2_export_toplevel(reinterpret_cast<zxdg_exporter_v2*>(e), s));
+     },
+     [](wl_proxy* e) { zxdg_exporter_v2_destroy(reinterpret_cast<zxdg_exporter_v2*>(e)); },
+     [](wl_proxy* x) { zxdg_exported_v2_destroy(reinterpret_cast<zxdg_exported_v2*>(x)); },
+     [](wl_proxy* x, void* data) {
+         static const zxdg_exported_v2_listener listener{
+             [](void* d, zxdg_exported_v2*, const char* handle) { takeHandle(d, handle); }};
+         zxdg_exported_v2_add_listener(reinterpret_cast<zxdg_exported_v2*>(x), &listener, data);
+     }},
+    {&zxdg_exporter_v1_interface,
+     [](wl_proxy* e, wl_surface* s) {
+         return reinterpret_cast<wl_proxy*>(
+             zxdg_exporter_v1_export(reinterpret_cast<zxdg_exporter_v1*>(e), s));
+     },
+     [](wl_proxy* e) { zxdg_exporter_v1_destroy(reinterpret_cast<zxdg_exporter_v1*>(e)); },
+     [](wl_proxy* x) { zxdg_exported_v1_destroy(reinterpret_cast<zxdg_exported_v1*>(x)); },
+     [](wl_proxy* x, void* data) {
+         static const zxdg_exported_v1_listener listener{
+             [](void* d, zxdg_exported_v1*, const char* handle) { takeHandle(d, handle); }};
+         zxdg_exported_v1_add_listener(reinterpret_cast<zxdg_exported_v1*>(x), &listener, data);
+     }},
+};
 
 // "wayland:<handle>" of the window's surface, exported through the compositor's xdg-foreign
 // (mutter and KWin offer it), so that a portal dialog can be made modal to it; empty where
@@ -128,37 +174,41 @@ QString parentHandle(QWidget* window) {
     OwnQueue own(qtDisplay());
     if (!surface || !own.usable())
         return {};
-    struct Found {
-        wl_registry* registry = nullptr;
-        zxdg_exporter_v2* exporter = nullptr;
-        QString handle;
-    } found;
-    found.registry = wl_display_get_registry(own.wrapper);
+    // The globals offered: which versions of xdg-foreign, and their names.
+    struct Offered {
+        uint32_t names[std::size(kExporters)] = {};
+    } offered;
+    wl_registry* registry = wl_display_get_registry(own.wrapper);
     static const wl_registry_listener registryListener{
-        [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-            auto* f = static_cast<Found*>(data);
-            if (!f->exporter && std::strcmp(interface, zxdg_exporter_v2_interface.name) == 0)
-                f->exporter = static_cast<zxdg_exporter_v2*>(
-                    wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+        [](void* data, wl_registry*, uint32_t name, const char* interface, uint32_t) {
+            auto* o = static_cast<Offered*>(data);
+            for (size_t i = 0; i < std::size(kExporters); ++i)
+                if (std::strcmp(interface, kExporters[i].interface->name) == 0)
+                    o->names[i] = name;
         },
         [](void*, wl_registry*, uint32_t) {}};
-    wl_registry_add_listener(found.registry, &registryListener, &found);
+    wl_registry_add_listener(registry, &registryListener, &offered);
     own.sync(kExportPatience);
-    wl_registry_destroy(found.registry);
-    if (!found.exporter)
+    size_t chosen = 0;
+    while (chosen < std::size(kExporters) && offered.names[chosen] == 0)
+        ++chosen;
+    if (chosen == std::size(kExporters)) {
+        wl_registry_destroy(registry);
         return {};
-    zxdg_exported_v2* exported = zxdg_exporter_v2_export_toplevel(found.exporter, surface);
-    static const zxdg_exported_v2_listener exportedListener{
-        [](void* data, zxdg_exported_v2*, const char* handle) {
-            static_cast<Found*>(data)->handle = QString::fromUtf8(handle);
-        }};
-    zxdg_exported_v2_add_listener(exported, &exportedListener, &found);
+    }
+    const Exporter& kind = kExporters[chosen];
+    auto* exporter = static_cast<wl_proxy*>(
+        wl_registry_bind(registry, offered.names[chosen], kind.interface, 1));
+    wl_registry_destroy(registry);
+    QString handle;
+    wl_proxy* exported = kind.exportToplevel(exporter, surface);
+    kind.listen(exported, &handle);
     own.sync(kExportPatience);
-    zxdg_exporter_v2_destroy(found.exporter);
+    kind.destroyExporter(exporter);
     // The export outlives our queue: nothing more comes for it, but it must not point there.
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(exported), nullptr);
-    new Export(exported, window);
-    return found.handle.isEmpty() ? QString() : QStringLiteral("wayland:") + found.handle;
+    wl_proxy_set_queue(exported, nullptr);
+    new Export(exported, kind.destroyExported, window);
+    return handle.isEmpty() ? QString() : QStringLiteral("wayland:") + handle;
 }
 
 } // namespace

@@ -124,6 +124,10 @@ e2e_expect_eq "the title names no hotkey" "$TITLE" "$(e2e_title)"
 e2e_step "the desktop's dialog: every monitor, Share"
 e2e_dialog || e2e_fail "the Screen Share dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
 e2e_wait "$E2E_DEADLINE" "both monitors' streams" streaming
+# The window was named to the dialog through xdg-foreign (mutter 43 offers its version 1):
+# the desktop's portal made its dialog the window's child, without a word in its log.
+parent_taken() { ! grep -q "parent window" "$E2E_ART/desktop-logs/portal-gnome.log"; }
+e2e_check "the dialog took the program's window as its parent" parent_taken
 e2e_check "no second dialog in the first run" e2e_dialog --expect-none 3
 e2e_check "the restore token is kept" test -s "$TOKEN"
 e2e_expect_eq "the token's file is the user's alone" 600 "$(stat -c %a "$TOKEN")"
