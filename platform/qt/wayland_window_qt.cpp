@@ -134,32 +134,34 @@ void takeHandle(void* data, const char* handle) {
     *static_cast<QString*>(data) = QString::fromUtf8(handle);
 }
 
+// The table entry of one version, from its generated functions.
+template <class ExporterT, class ExportedT, class ListenerT,
+          ExportedT* (*exportToplevel)(ExporterT*, wl_surface*),
+          void (*destroyExporter)(ExporterT*), void (*destroyExported)(ExportedT*),
+          int (*addListener)(ExportedT*, const ListenerT*, void*)>
+constexpr Exporter exporterOf(const wl_interface* interface) {
+    return {interface,
+            [](wl_proxy* e, wl_surface* s) {
+                return reinterpret_cast<wl_proxy*>(
+                    exportToplevel(reinterpret_cast<ExporterT*>(e), s));
+            },
+            [](wl_proxy* e) { destroyExporter(reinterpret_cast<ExporterT*>(e)); },
+            [](wl_proxy* x) { destroyExported(reinterpret_cast<ExportedT*>(x)); },
+            [](wl_proxy* x, void* data) {
+                static const ListenerT listener{
+                    [](void* d, ExportedT*, const char* handle) { takeHandle(d, handle); }};
+                addListener(reinterpret_cast<ExportedT*>(x), &listener, data);
+            }};
+}
+
 // Version 2 first (KWin, newer mutter), then version 1 (mutter 43 offers only that).
 const Exporter kExporters[] = {
-    {&zxdg_exporter_v2_interface,
-     [](wl_proxy* e, wl_surface* s) {
-         return reinterpret_cast<wl_proxy*>(
-             zxdg_exporter_v2_export_toplevel(reinterpret_cast<zxdg_exporter_v2*>(e), s));
-     },
-     [](wl_proxy* e) { zxdg_exporter_v2_destroy(reinterpret_cast<zxdg_exporter_v2*>(e)); },
-     [](wl_proxy* x) { zxdg_exported_v2_destroy(reinterpret_cast<zxdg_exported_v2*>(x)); },
-     [](wl_proxy* x, void* data) {
-         static const zxdg_exported_v2_listener listener{
-             [](void* d, zxdg_exported_v2*, const char* handle) { takeHandle(d, handle); }};
-         zxdg_exported_v2_add_listener(reinterpret_cast<zxdg_exported_v2*>(x), &listener, data);
-     }},
-    {&zxdg_exporter_v1_interface,
-     [](wl_proxy* e, wl_surface* s) {
-         return reinterpret_cast<wl_proxy*>(
-             zxdg_exporter_v1_export(reinterpret_cast<zxdg_exporter_v1*>(e), s));
-     },
-     [](wl_proxy* e) { zxdg_exporter_v1_destroy(reinterpret_cast<zxdg_exporter_v1*>(e)); },
-     [](wl_proxy* x) { zxdg_exported_v1_destroy(reinterpret_cast<zxdg_exported_v1*>(x)); },
-     [](wl_proxy* x, void* data) {
-         static const zxdg_exported_v1_listener listener{
-             [](void* d, zxdg_exported_v1*, const char* handle) { takeHandle(d, handle); }};
-         zxdg_exported_v1_add_listener(reinterpret_cast<zxdg_exported_v1*>(x), &listener, data);
-     }},
+    exporterOf<zxdg_exporter_v2, zxdg_exported_v2, zxdg_exported_v2_listener,
+               zxdg_exporter_v2_export_toplevel, zxdg_exporter_v2_destroy, zxdg_exported_v2_destroy,
+               zxdg_exported_v2_add_listener>(&zxdg_exporter_v2_interface),
+    exporterOf<zxdg_exporter_v1, zxdg_exported_v1, zxdg_exported_v1_listener,
+               zxdg_exporter_v1_export, zxdg_exporter_v1_destroy, zxdg_exported_v1_destroy,
+               zxdg_exported_v1_add_listener>(&zxdg_exporter_v1_interface),
 };
 
 // "wayland:<handle>" of the window's surface, exported through the compositor's xdg-foreign
