@@ -273,6 +273,19 @@ e2e_wait_main_window() {
 
 e2e_viewable() { e2e_x xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
+# e2e_wayland_clients [VAR=VALUE...]: E2E_CLIENT_ENV, what every client of the program's gets
+# in a Wayland session (sway, GNOME, KDE): Qt on Wayland, the test's home, and a browser that
+# only records the address it is given (in $E2E_DIR/out/browser.log); VAR=VALUE added.
+e2e_wayland_clients() {
+    cat >"$E2E_DIR/browser" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >>"$E2E_DIR/out/browser.log"
+SCRIPT
+    chmod 755 "$E2E_DIR/browser"
+    E2E_CLIENT_ENV=("HOME=$E2E_DIR/home" "BROWSER=$E2E_DIR/browser" "LC_ALL=C.UTF-8"
+        QT_QPA_PLATFORM=wayland "$@")
+}
+
 # e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
 # capture does that) is a new window for the compositor: the main window is found anew when
 # its id is gone (for this call: it runs in a command substitution). An X window keeps its id.

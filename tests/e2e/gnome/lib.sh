@@ -28,15 +28,8 @@ e2e_session() {
     QV_GNOME_LOG_DIR=$E2E_ART qv_gnome_start || e2e_fail "no GNOME session"
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_gnome_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
-    cat >"$E2E_DIR/browser" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$E2E_DIR/out/browser.log"
-SCRIPT
-    chmod 755 "$E2E_DIR/browser"
-    # Every client of the program's: Qt on Wayland, the test's home (its restore token in
-    # the default place, ~/.local/state) and browser.
-    E2E_CLIENT_ENV=("HOME=$E2E_DIR/home" "BROWSER=$E2E_DIR/browser" "LC_ALL=C.UTF-8"
-        QT_QPA_PLATFORM=wayland)
+    # The restore token in the default place, ~/.local/state of the test's home.
+    e2e_wayland_clients
     # The sanitizer build's reports are written by the session's user; leaks are traced with
     # the slow unwinder (the Wayland and D-Bus libraries have no frame pointers, and only a
     # whole stack tells their own leaks, tests/sanitizers/lsan.supp, from ours).

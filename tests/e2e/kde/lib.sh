@@ -34,14 +34,7 @@ e2e_session() {
     qv_kde_user_dir "$E2E_DIR/home" "$E2E_DIR/state" "$E2E_DIR/out"
     # The session's user writes the sanitizer reports of the programs it runs.
     [ -d "$E2E_ART/sanitizer" ] && qv_kde_user_dir "$E2E_ART/sanitizer"
-    cat >"$E2E_DIR/browser" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$E2E_DIR/out/browser.log"
-SCRIPT
-    chmod 755 "$E2E_DIR/browser"
-    # Every client of the program's: Qt on Wayland, the test's home, state folder and browser.
-    E2E_CLIENT_ENV=("HOME=$E2E_DIR/home" "XDG_STATE_HOME=$E2E_DIR/state"
-        "BROWSER=$E2E_DIR/browser" "LC_ALL=C.UTF-8" QT_QPA_PLATFORM=wayland)
+    e2e_wayland_clients "XDG_STATE_HOME=$E2E_DIR/state"
     # Leaks are traced with the slow unwinder in the sanitizer build: the Wayland and xkb
     # libraries have no frame pointers, and only a whole stack tells Qt's own leaks at the end
     # of the process (tests/sanitizers/lsan.supp) from ours.

@@ -25,14 +25,7 @@ e2e_session() {
     qv_sway_start --pointer "$QV_POINTER" "$@" || e2e_fail "no sway session"
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_sway_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
-    cat >"$E2E_DIR/browser" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$E2E_DIR/out/browser.log"
-SCRIPT
-    chmod 755 "$E2E_DIR/browser"
-    # Every client of the program's: Qt on Wayland, the test's home and browser.
-    E2E_CLIENT_ENV=("HOME=$E2E_DIR/home" "BROWSER=$E2E_DIR/browser" "LC_ALL=C.UTF-8"
-        QT_QPA_PLATFORM=wayland)
+    e2e_wayland_clients
 }
 
 e2e_monitor_count() { tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | grep -c .; }
