@@ -63,8 +63,8 @@ PortalRequest::PortalRequest(QDBusConnection bus, QDBusMessage message, QVariant
 
     path_ = requestPath(bus_, token);
     listen(true);
-    reply_ = new QDBusPendingCallWatcher(bus_.asyncCall(message, int(patience.count())), this);
-    connect(reply_, &QDBusPendingCallWatcher::finished, this, &PortalRequest::onReply);
+    auto* reply = new QDBusPendingCallWatcher(bus_.asyncCall(message, int(patience.count())), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this, &PortalRequest::onReply);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         PortalResponse r;
@@ -101,7 +101,6 @@ void PortalRequest::listen(bool on) {
 void PortalRequest::onReply(QDBusPendingCallWatcher* watcher) {
     const QDBusMessage reply = watcher->reply();
     watcher->deleteLater();
-    reply_ = nullptr;
     if (finished_)
         return;
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -54,7 +54,6 @@ private:
     QDBusConnection bus_;
     QString path_;
     QTimer deadline_;
-    QDBusPendingCallWatcher* reply_ = nullptr;
     Done done_;
     bool sent_ = false; // the portal took the call (the Request object exists)
     bool finished_ = false;
