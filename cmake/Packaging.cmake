@@ -40,7 +40,8 @@ if(NOT WIN32)
         "Quenvale shows the live picture of the computer's monitors in one window,"
         "all of them together or one at a time, and takes screenshots of them, also"
         "with the system-wide hotkey Ctrl+Alt+J. The picture on show can be saved as"
-        "a JPEG, BMP or PNG file or copied to the clipboard. It needs an X11 session.")
+        "a JPEG, BMP or PNG file or copied to the clipboard. It runs on X11, on wlroots"
+        "Wayland compositors and, through the desktop portal, on GNOME and KDE.")
     set(CPACK_PACKAGE_DIRECTORY ${qv_staging}/cpack)
     set(CPACK_OUTPUT_FILE_PREFIX ${QUENVALE_PACKAGE_DIR})
     # A shipped program carries no debugging symbols (and with them no build paths).
@@ -99,7 +100,7 @@ if(NOT QUENVALE_SANITIZE)
             SKIP_RETURN_CODE 77
             # apt-get and dpkg take one machine-wide lock.
             RESOURCE_LOCK dpkg
-            ENVIRONMENT "E2E_NAME=package_deb;E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;QV_MENU_KEYS=$<TARGET_FILE:qv_menu_keys>;QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
+            ENVIRONMENT "E2E_NAME=package_deb;E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;QV_MENU_KEYS=$<TARGET_FILE:qv_menu_keys>;QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_APP_ID=${QUENVALE_APP_ID};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
     else()
         foreach(case "installer|windows_installer.sh|${qv_setup}" "zip|windows_zip.sh|${qv_zip}")
             string(REPLACE "|" ";" parts "${case}")

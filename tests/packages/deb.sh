@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package installed for real on this machine (as root, with apt-get), then used as a
 # person would: the program at /usr/bin starts from any folder, shows its window and saves a
-# screenshot; its desktop entry validates; lintian finds no error; removing the package takes
-# every file it brought. The machine is left as it was on every path: the package is purged
-# when the test ends, and the test does not run where quenvale is installed already.
+# screenshot; its desktop entry, icons and AppStream metainfo carry the application id and
+# validate; lintian finds no error; removing the package takes every file it brought. The
+# machine is left as it was on every path: the package is purged when the test ends, and the
+# test does not run where quenvale is installed already.
 #
-# Environment (cmake/Packaging.cmake): QV_DEB (the package), QV_VERSION, QV_SOURCE_DIR,
-# QV_XVFB (tests/harness/xvfb.sh).
+# Environment (cmake/Packaging.cmake): QV_DEB (the package), QV_VERSION, QV_APP_ID (the
+# application id, QUENVALE_APP_ID), QV_SOURCE_DIR, QV_XVFB (tests/harness/xvfb.sh).
 export QV_APP=/usr/bin/quenvale
 source "$QV_SOURCE_DIR/tests/e2e/linux/lib.sh"
 
@@ -47,9 +48,11 @@ if ! apt_get install "$QV_DEB"; then
 fi
 e2e_log "ok: installed with apt-get"
 dpkg -L quenvale | sort >"$E2E_DIR/files"
-for path in /usr/bin/quenvale /usr/share/applications/quenvale.desktop \
-    /usr/share/icons/hicolor/scalable/apps/quenvale.svg \
-    /usr/share/icons/hicolor/64x64/apps/quenvale.png /usr/share/doc/quenvale/copyright \
+desktop_file=/usr/share/applications/$QV_APP_ID.desktop
+metainfo=/usr/share/metainfo/$QV_APP_ID.metainfo.xml
+for path in /usr/bin/quenvale "$desktop_file" "$metainfo" \
+    "/usr/share/icons/hicolor/scalable/apps/$QV_APP_ID.svg" \
+    "/usr/share/icons/hicolor/64x64/apps/$QV_APP_ID.png" /usr/share/doc/quenvale/copyright \
     /usr/share/doc/quenvale/changelog.Debian.gz /usr/share/man/man1/quenvale.1.gz; do
     e2e_check "installed: $path" eval "grep -qxF '$path' '$E2E_DIR/files' && [ -f '$path' ]"
 done
@@ -71,11 +74,31 @@ e2e_check "quenvale --help lists --help and --version" \
 e2e_check "an unknown option is refused with status 2" [ $? -eq 2 ]
 e2e_check "... and said so" grep -q 'unknown argument: --no-such-option' "$E2E_DIR/refused"
 
-validation=$(desktop-file-validate /usr/share/applications/quenvale.desktop 2>&1)
+# The desktop finds the program by its application id: the desktop's portals look for the
+# desktop file of that name, whose Exec must resolve, and software centres join the metainfo
+# to it by the same name. One desktop file, named by the id, and every name in it and in the
+# metainfo the id.
+entries=$(grep '^/usr/share/applications/.' "$E2E_DIR/files" | tr '\n' ' ')
+e2e_expect_eq "the package's desktop files" "$desktop_file " "$entries"
+validation=$(desktop-file-validate "$desktop_file" 2>&1)
 e2e_check "desktop-file-validate accepts the entry${validation:+: $validation}" [ -z "$validation" ]
-exec_line=$(grep -m1 '^Exec=' /usr/share/applications/quenvale.desktop)
+exec_line=$(grep -m1 '^Exec=' "$desktop_file")
 e2e_check "the entry's program is on PATH ($exec_line)" \
     eval 'command -v "${exec_line#Exec=}" | grep -qx /usr/bin/quenvale'
+e2e_expect_eq "the entry's icon" "Icon=$QV_APP_ID" "$(grep -m1 '^Icon=' "$desktop_file")"
+e2e_expect_eq "the metainfo's id" "$QV_APP_ID" \
+    "$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")"
+e2e_expect_eq "the metainfo's launchable" "$QV_APP_ID.desktop" \
+    "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")"
+e2e_expect_eq "the metainfo's release" "$QV_VERSION" \
+    "$(sed -n 's:.*<release version="\([^"]*\)".*:\1:p' "$metainfo")"
+# appstreamcli: errors and warnings fail, infos and pedantic notes are listed.
+appstreamcli validate --no-net --pedantic "$metainfo" >"$E2E_DIR/appstream.log" 2>&1
+appstream_status=$?
+grep -E '^[IP]: ' "$E2E_DIR/appstream.log" | sed 's/^/    appstreamcli: /' >&2
+grep -E '^[EW]: ' "$E2E_DIR/appstream.log" >&2
+e2e_check "appstreamcli validates the metainfo with no error or warning" \
+    eval '[ $appstream_status -eq 0 ] && ! grep -qE "^[EW]: " "$E2E_DIR/appstream.log"'
 
 # The installed program on a display: its window, one refresh, one save.
 e2e_display two 24
