@@ -4,6 +4,7 @@
 #include "platform/common/entry.h"
 #include "platform/linux/capture_provider.h"
 #include "platform/portal/global_shortcuts.h"
+#include "platform/portal/host_registry.h"
 #include "platform/portal/portal_capture.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/hotkey_qt.h"
@@ -50,6 +51,12 @@ constexpr const char* kInvalidPlatformStderr =
     "quenvale: QUENVALE_PLATFORM must be x11 or wayland.\n";
 constexpr const char* kInvalidCaptureStderr =
     "quenvale: QUENVALE_CAPTURE must be portal or unset.\n";
+// The portal refused the program's application id: its global shortcut cannot be had.
+constexpr const char* kUnknownToPortalStderr =
+    "quenvale: the desktop portal does not know this program as %s (%s), and gives it no "
+    "global shortcut: install the program (its desktop file %s.desktop, whose Exec names a "
+    "program on PATH, in /usr/share/applications or ~/.local/share/applications), or bind "
+    "Ctrl+Alt+J to \"quenvale --capture\" in the desktop's keyboard settings.\n";
 constexpr const char* kNoTrueColourStderr =
     "quenvale: the X screen has no true colours (a colour-mapped screen of 8 bits or less); "
     "Qt cannot draw the window there. Run the X server at a depth of 15 bits or more.\n";
@@ -79,6 +86,28 @@ void showPortalMessage(const char* text, const char*) {
 // does a taken key, and the desktop's own key bindings can run `quenvale --capture` instead.
 const HotkeyProvider kNoGlobalShortcuts{"none", [](int32_t, uint32_t, uint32_t) { return false; },
                                         [](int32_t) { return false; }};
+
+// The program's application id: the base name of its desktop file (a build setting).
+constexpr const char* kApplicationId = QUENVALE_APP_ID;
+
+// Tells the desktop portal the program's application id, before any portal call of the
+// program's; false where the portal refused it (no desktop file of that name), after saying
+// so. Portals older than the registry know the program as before.
+bool tellPortalTheApplicationId() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    const portal::RegistrationResult r =
+        portal::registerApplication(bus, QString::fromLatin1(kApplicationId));
+    if (std::getenv("QUENVALE_DEBUG"))
+        std::fprintf(stderr, "quenvale: the portal's registry: %d %s\n", int(r.outcome),
+                     qPrintable(r.error));
+    if (r.outcome != portal::Registration::Refused)
+        return true;
+    std::fprintf(stderr, kUnknownToPortalStderr, kApplicationId, qPrintable(r.error),
+                 kApplicationId);
+    return false;
+}
 
 // Every refresh allocates and frees picture buffers of the desktop's size (tens of MB).
 // Kept by the process instead of going back to the kernel each time, they cost no fresh
@@ -184,11 +213,13 @@ int LinuxSession::start() {
     if (exitCode_ != 0)
         return exitCode_;
     Members& m = *members_;
+    // The desktop-file name before the application: the Wayland window's app id, and what Qt
+    // 6.11 and later tell the portal themselves.
+    QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     m.application.emplace(*m.argc, m.argv);
     QApplication::setApplicationName(QStringLiteral("quenvale"));
-    QApplication::setDesktopFileName(QStringLiteral("quenvale"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("quenvale"), QIcon(QStringLiteral(":/quenvale.png"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kApplicationId),
+                                                 QIcon(QStringLiteral(":/quenvale.png"))));
 
     const CaptureProvider* capture = nullptr;
     const HotkeyProvider* hotkeys = nullptr;
@@ -223,6 +254,7 @@ int LinuxSession::start() {
         qt::useNativeWindow(qt::waylandwindow::nativeWindow());
     }
     if (capture_ == CaptureKind::Portal) {
+        const bool known = tellPortalTheApplicationId();
         // The toolkit's screens make the monitor table, which the window's creation builds:
         // the capture is in place before the window. Its session is opened once the window
         // is shown and active, so that the desktop's dialog comes over it.
@@ -230,11 +262,13 @@ int LinuxSession::start() {
         capture = &m.portalCapture->provider();
         qt::whenMainWindowActive(
             [this](const QString& parentWindow) { members_->portalCapture->open(parentWindow); });
-        // The desktop's GlobalShortcuts, where it offers them, carry the hotkey in place of
-        // the session's own.
-        m.portalShortcuts.emplace();
-        if (const HotkeyProvider* portalHotkeys = m.portalShortcuts->provider())
-            hotkeys = portalHotkeys;
+        // The desktop's GlobalShortcuts, where it offers them to the program, carry the hotkey
+        // in place of the session's own.
+        if (known) {
+            m.portalShortcuts.emplace();
+            if (const HotkeyProvider* portalHotkeys = m.portalShortcuts->provider())
+                hotkeys = portalHotkeys;
+        }
     }
     installCapture(capture);
     installHotkeys(hotkeys);

@@ -75,16 +75,17 @@ QString handleOf(const QVariant& value) {
 }
 
 // The desktop's words for the trigger it gave our shortcut in a(sa{sv}) lists of shortcuts
-// (BindShortcuts' results, ShortcutsChanged); nullopt when it gave none.
+// (BindShortcuts' results, ShortcutsChanged): empty where it bound the shortcut without
+// saying to what, nullopt where the list does not have it.
 std::optional<std::string> boundTrigger(const QVariant& value) {
     if (!value.canConvert<QDBusArgument>())
         return std::nullopt;
     const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
-    for (const PortalShortcut& s : shortcuts) {
-        const QString words = s.properties.value(QStringLiteral("trigger_description")).toString();
-        if (s.id == QLatin1String(kShortcutId) && !words.isEmpty())
-            return words.toStdString();
-    }
+    for (const PortalShortcut& s : shortcuts)
+        if (s.id == QLatin1String(kShortcutId))
+            return s.properties.value(QStringLiteral("trigger_description"))
+                .toString()
+                .toStdString();
     return std::nullopt;
 }
 
@@ -234,13 +235,15 @@ void refuse(int32_t id, Registration& registration, const QString& preferred,
     common::onHotkeyRefused(id);
 }
 
-// BindShortcuts' answer.
+// BindShortcuts' answer. What it carries decides, not its code: GNOME 48 answers 2 ("other
+// end") every time, together with the shortcuts it bound, which then work. An answer that
+// names no trigger of ours is a refusal.
 void answeredBind(int32_t id, const QString& preferred, const PortalResponse& r) {
     Registration* registration = waiting(id);
     if (!registration)
         return;
     std::optional<std::string> trigger = boundTrigger(r.results.value(QStringLiteral("shortcuts")));
-    if (r.code == 0 && trigger)
+    if (trigger)
         bind(id, *registration, std::move(*trigger));
     else
         refuse(id, *registration, preferred, r);
