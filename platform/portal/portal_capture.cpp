@@ -67,6 +67,13 @@ constexpr const char* kNoPortalText =
 constexpr const char* kNoPortalLog =
     "quenvale: screen capture through the desktop portal is not available: grabs give a white "
     "picture. Install and run xdg-desktop-portal with the desktop's backend.\n";
+constexpr const char* kRefusedText =
+    "桌面无法共享屏幕，现在截图只会是白色的。\n"
+    "请检查桌面的屏幕共享（例如桌面是否在使用 OpenGL 合成），然后重新启动 Quenvale。";
+constexpr const char* kRefusedLog =
+    "quenvale: the desktop could not share the screen (its screen-sharing portal answered "
+    "Start with an error): grabs give a white picture. The desktop's log says why (KWin 6 "
+    "shares the screen only with OpenGL compositing).\n";
 constexpr const char* kStreamEndedText =
     "桌面停止了屏幕共享（显示器被拔出或权限被收回），现在截图只会是白色的。\n"
     "请重新启动 Quenvale。";
@@ -311,9 +318,18 @@ void startStreams(PortalCapture::State& s, StartResult result, const std::string
             std::fprintf(stderr, "quenvale: the portal's restore token is not kept: %s\n",
                          error.c_str());
     }
-    if (result != StartResult::Started) {
-        tellLater(result == StartResult::Cancelled ? kCancelledText : kNoPortalText,
-                  result == StartResult::Cancelled ? kCancelledLog : kNoPortalLog);
+    switch (result) {
+    case StartResult::Started:
+        break;
+    case StartResult::Cancelled:
+        tellLater(kCancelledText, kCancelledLog);
+        return;
+    case StartResult::Refused:
+        tellLater(kRefusedText, kRefusedLog);
+        return;
+    case StartResult::Failed:
+    case StartResult::NoPortal:
+        tellLater(kNoPortalText, kNoPortalLog);
         return;
     }
 

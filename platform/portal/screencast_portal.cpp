@@ -183,7 +183,7 @@ void ScreenCastSession::granted(const PortalResponse& r) {
         return;
     }
     if (r.code != 0) {
-        end(StartResult::Failed, failure("Start", r));
+        end(r.code == 2 ? StartResult::Refused : StartResult::Failed, failure("Start", r));
         return;
     }
     streams_ = readStreams(r.results.value(QStringLiteral("streams")));

@@ -33,7 +33,9 @@ struct PortalStream {
 enum class StartResult {
     Started,   // streams granted
     Cancelled, // the user said no in the desktop's dialog
-    Failed,    // the portal refused or did not answer
+    Refused,   // the desktop could not share the screen (Start answered 2: KWin 6 without
+               // OpenGL compositing says so)
+    Failed,    // the portal failed or did not answer
     NoPortal,  // no ScreenCast portal on the session bus
 };
 
