@@ -44,24 +44,74 @@ void nameBoundHotkey() {
     platform::setLabelText(hintWithHotkey(text));
 }
 
-} // namespace
+void appendKey(std::string& text, std::string_view key) {
+    if (!text.empty())
+        text += " + ";
+    for (char c : key)
+        text += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
-std::string hotkeyText(std::string_view desktopWords) {
-    const std::string_view words = trimmed(desktopWords);
+// "Ctrl+Alt+J", "CTRL+ALT+j": keys joined by '+' (KDE's words, the portal's own notation).
+std::optional<std::string> plusJoinedKeys(std::string_view words) {
     std::string text;
     size_t start = 0;
     while (start <= words.size()) {
         const size_t plus = std::min(words.find('+', start), words.size());
         const std::string_view key = trimmed(words.substr(start, plus - start));
         if (!isKeyName(key))
-            return std::string(words);
-        if (!text.empty())
-            text += " + ";
-        for (char c : key)
-            text += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+            return std::nullopt;
+        appendKey(text, key);
         start = plus + 1;
     }
     return text;
+}
+
+// The modifiers of GTK's accelerator notation, in the texts' words; empty for one not known.
+std::string_view acceleratorModifier(std::string_view name) {
+    struct Name {
+        std::string_view gtk, text;
+    };
+    static constexpr Name kNames[] = {{"Control", "CTRL"}, {"Ctrl", "CTRL"}, {"Primary", "CTRL"},
+                                      {"Alt", "ALT"},      {"Mod1", "ALT"},  {"Shift", "SHIFT"},
+                                      {"Super", "SUPER"},  {"Meta", "META"}, {"Hyper", "HYPER"}};
+    for (const Name& n : kNames)
+        if (n.gtk == name)
+            return n.text;
+    return {};
+}
+
+// "Press <Control><Alt>j" (GNOME 48 and 50): GTK's accelerator notation, after a word or two.
+std::optional<std::string> acceleratorKeys(std::string_view words) {
+    const size_t open = words.find('<');
+    if (open == std::string_view::npos || (open > 0 && words[open - 1] != ' '))
+        return std::nullopt;
+    std::string_view rest = words.substr(open);
+    std::string text;
+    while (!rest.empty() && rest.front() == '<') {
+        const size_t close = rest.find('>');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view modifier = acceleratorModifier(rest.substr(1, close - 1));
+        if (modifier.empty())
+            return std::nullopt;
+        appendKey(text, modifier);
+        rest.remove_prefix(close + 1);
+    }
+    if (text.empty() || !isKeyName(rest))
+        return std::nullopt;
+    appendKey(text, rest);
+    return text;
+}
+
+} // namespace
+
+std::string hotkeyText(std::string_view desktopWords) {
+    const std::string_view words = trimmed(desktopWords);
+    if (std::optional<std::string> text = plusJoinedKeys(words))
+        return *text;
+    if (std::optional<std::string> text = acceleratorKeys(words))
+        return *text;
+    return std::string(words);
 }
 
 std::string titleWithHotkey(std::string_view hotkey) {
@@ -77,9 +127,19 @@ namespace {
 // The key the current registration asked for.
 uint32_t gClaimedKey = kKeyJ;
 
+// No hotkey at all: the failure told, the title without the hint. At start-up the message
+// comes first (the window is not shown yet); once the window is on the screen, its title has
+// lost the hint before the message says why.
+void tellNoHotkey(bool windowShown) {
+    if (windowShown)
+        platform::setWindowTitle(kTitleWithoutHotkey);
+    platform::showMessageBox(kHotkeyFailedMessage, platform::MessageIcon::Error);
+    platform::setWindowTitle(kTitleWithoutHotkey);
+}
+
 // Asks for Ctrl+Alt+`key`; after J failed, for L. The texts name L even when L failed too:
 // only the title loses the hint then, with the failure told.
-void claimHotkey(uint32_t key) {
+void claimHotkey(uint32_t key, bool windowShown) {
     int32_t& hotkeyId = core::state().hotkeyId;
     gClaimedKey = key;
     hotkeyId = platform::registerHotkey(kCtrlAlt, key);
@@ -88,14 +148,13 @@ void claimHotkey(uint32_t key) {
         return;
     }
     if (hotkeyId == 0 && key == kKeyJ) {
-        claimHotkey(kKeyL);
+        claimHotkey(kKeyL, windowShown);
         return;
     }
     platform::setWindowTitle(kTitleWithHotkeyL);
     platform::setLabelText(kHintWithHotkeyL);
     if (hotkeyId == 0) {
-        platform::showMessageBox(kHotkeyFailedMessage, platform::MessageIcon::Error);
-        platform::setWindowTitle(kTitleWithoutHotkey);
+        tellNoHotkey(windowShown);
         return;
     }
     nameBoundHotkey();
@@ -104,19 +163,19 @@ void claimHotkey(uint32_t key) {
 } // namespace
 
 void registerCaptureHotkey() {
-    claimHotkey(kKeyJ);
+    claimHotkey(kKeyJ, false);
 }
 
+// A refusal comes while the window is on the screen.
 void onHotkeyRefused(int32_t identifier) {
     if (identifier == 0 || identifier != core::state().hotkeyId)
         return;
     core::state().hotkeyId = 0;
     if (gClaimedKey == kKeyJ) {
-        claimHotkey(kKeyL);
+        claimHotkey(kKeyL, true);
         return;
     }
-    platform::showMessageBox(kHotkeyFailedMessage, platform::MessageIcon::Error);
-    platform::setWindowTitle(kTitleWithoutHotkey);
+    tellNoHotkey(true);
 }
 
 void onHotkeyRebound(int32_t identifier) {

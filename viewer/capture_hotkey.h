@@ -17,9 +17,9 @@ inline constexpr const char* kHotkeyFailedMessage = "快捷键注册失败,无�
 inline constexpr const char* kTitleWithoutHotkey = "Quenvale - 多显示器截屏";
 
 // Where the desktop decides the binding (platform::hotkeyTrigger), the title and the hint
-// name the combination it reports, written as the texts above write theirs:
-// "Ctrl+Alt+J" -> "CTRL + ALT + J". Words that are not keys joined by '+' stay as the
-// desktop wrote them.
+// name the combination it reports, written as the texts above write theirs: KDE's
+// "Ctrl+Alt+J" and GNOME's "Press <Control><Alt>j" -> "CTRL + ALT + J". Words that are
+// neither keys joined by '+' nor GTK's accelerator notation stay as the desktop wrote them.
 std::string hotkeyText(std::string_view desktopWords);
 std::string titleWithHotkey(std::string_view hotkey);
 std::string hintWithHotkey(std::string_view hotkey);

@@ -183,11 +183,21 @@ TEST(HotkeyText, WritesTheDesktopsKeysAsTheTitleDoes) {
         {"CTRL+ALT+j", "CTRL + ALT + J"},
         {" Meta + Shift + S ", "META + SHIFT + S"},
         {"F12", "F12"},
-        // Not keys joined by '+': the desktop's words as they stand.
+        // GTK's accelerator notation (GNOME 48 and 50), after a word or none.
+        {"Press <Control><Alt>j", "CTRL + ALT + J"},
+        {"<Control><Alt>j", "CTRL + ALT + J"},
+        {"  Drücken Sie <Primary><Shift>F12 ", "CTRL + SHIFT + F12"},
+        {"<Super>l", "SUPER + L"},
+        // Neither: the desktop's words as they stand.
         {"Press Ctrl+Alt+J", "Press Ctrl+Alt+J"},
         {"Ctrl+", "Ctrl+"},
         {"Ctrl++", "Ctrl++"},
-        {"<Control><Alt>j", "<Control><Alt>j"},
+        {"Press <Control><Alt>", "Press <Control><Alt>"},
+        {"Press <Control><Hyperspace>j", "Press <Control><Hyperspace>j"},
+        {"Press <Control j", "Press <Control j"},
+        {"Press<Control>j", "Press<Control>j"},
+        {"Press <Control><Alt>j now", "Press <Control><Alt>j now"},
+        {"j", "J"},
         {"⌃⌥J", "⌃⌥J"},
         {"", ""},
     };
@@ -223,6 +233,11 @@ TEST_F(ViewerTest, TitleNamesTheCombinationTheDesktopBound) {
          {{kKeyL, "Alt+F9"}},
          "Quenvale - 多显示器截屏  同时按下 ALT + F9 截图",
          "点击右键打开操作菜单\r\n按ALT + F9 可以隐藏窗口并截屏"},
+        {"GNOME's words",
+         {},
+         {{kKeyJ, "Press <Control><Alt>j"}},
+         kTitleWithHotkeyJ,
+         kHintWithHotkeyJ},
         {"words, not keys",
          {},
          {{kKeyJ, "Press Ctrl+Alt+J"}},
@@ -279,6 +294,10 @@ TEST_F(ViewerTest, ALateRefusalFallsBackAsATakenKeyDoes) {
         fake::window().keysHeldElsewhere = c.held;
         start(kSmallMonitors);
         EXPECT_TRUE(fake::window().messageBoxes.empty());
+        std::string titleWhileTold;
+        fake::window().whileMessageBoxOpen = [&titleWhileTold](const fake::MessageBoxRecord&) {
+            titleWhileTold = fake::window().title;
+        };
         for (uint32_t key : c.refused)
             fake::refuseHotkey(key);
         EXPECT_EQ(fake::window().title, c.title);
@@ -286,6 +305,9 @@ TEST_F(ViewerTest, ALateRefusalFallsBackAsATakenKeyDoes) {
         ASSERT_EQ(fake::window().messageBoxes.size(), c.messageBox ? 1u : 0u);
         if (c.messageBox) {
             EXPECT_EQ(fake::window().messageBoxes[0].text, "快捷键注册失败,无法快捷截图");
+            // The window is on the screen: while the message says that there is no hotkey,
+            // its title names none either.
+            EXPECT_EQ(titleWhileTold, kTitleWithoutHotkey);
         }
         EXPECT_EQ(core::state().hotkeyId != 0, c.capturingKey != 0);
         // Only the combination still held captures.
