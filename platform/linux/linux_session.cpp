@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QVersionNumber>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <malloc.h>
@@ -90,9 +91,17 @@ const HotkeyProvider kNoGlobalShortcuts{"none", [](int32_t, uint32_t, uint32_t) 
 // The program's application id: the base name of its desktop file (a build setting).
 constexpr const char* kApplicationId = QUENVALE_APP_ID;
 
-// Tells the desktop portal the program's application id, before any portal call of the
-// program's; false where the portal refused it (no desktop file of that name), after saying
-// so. Portals older than the registry know the program as before.
+// Qt 6.11 and later tell the portal the desktop-file name themselves, first thing while the
+// application is made; earlier ones do not, but already ask the portal then (for the
+// desktop's settings), which fixes the connection's id as unknown: the program tells it
+// before the application is made.
+bool toolkitTellsTheApplicationId() {
+    return QVersionNumber::fromString(QString::fromLatin1(qVersion())) >= QVersionNumber(6, 11);
+}
+
+// Tells the desktop portal the program's application id; false where the portal refused it
+// (no desktop file of that name), after saying so. Portals older than the registry know the
+// program as before. Where the toolkit told it already, the portal answers so.
 bool tellPortalTheApplicationId() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -216,6 +225,9 @@ int LinuxSession::start() {
     // The desktop-file name before the application: the Wayland window's app id, and what Qt
     // 6.11 and later tell the portal themselves.
     QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    std::optional<bool> knownToPortal;
+    if (capture_ == CaptureKind::Portal && !toolkitTellsTheApplicationId())
+        knownToPortal = tellPortalTheApplicationId();
     m.application.emplace(*m.argc, m.argv);
     QApplication::setApplicationName(QStringLiteral("quenvale"));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kApplicationId),
@@ -254,7 +266,9 @@ int LinuxSession::start() {
         qt::useNativeWindow(qt::waylandwindow::nativeWindow());
     }
     if (capture_ == CaptureKind::Portal) {
-        const bool known = tellPortalTheApplicationId();
+        // Told by Qt: the portal's answer says whether it took the id.
+        if (!knownToPortal)
+            knownToPortal = tellPortalTheApplicationId();
         // The toolkit's screens make the monitor table, which the window's creation builds:
         // the capture is in place before the window. Its session is opened once the window
         // is shown and active, so that the desktop's dialog comes over it.
@@ -264,7 +278,7 @@ int LinuxSession::start() {
             [this](const QString& parentWindow) { members_->portalCapture->open(parentWindow); });
         // The desktop's GlobalShortcuts, where it offers them to the program, carry the hotkey
         // in place of the session's own.
-        if (known) {
+        if (*knownToPortal) {
             m.portalShortcuts.emplace();
             if (const HotkeyProvider* portalHotkeys = m.portalShortcuts->provider())
                 hotkeys = portalHotkeys;
