@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,10 @@ constexpr auto kFirstFramePatience = 3s;
 // waits for it: a frame or two of the desktop's rendering, 30-160 ms measured on a headless
 // GNOME rendering in software; generous for a loaded machine.
 constexpr auto kFreshFramePatience = 1500ms;
+// The desktop may take the window out of its picture a frame after it confirmed the window's
+// going: with no animation to wait out, mutter 43 recorded the window in about one renewal
+// in five made at once. The renewal waits at least two frames at 60 Hz (one at 30 Hz).
+constexpr auto kLeastRenewalDelay = 34ms;
 constexpr auto kPausePatience = 200ms;
 // The streams are paused when no grab has come for longer than the slowest live refresh
 // (2 s): a desktop records every change of the screen for a running stream, which costs it
@@ -200,9 +205,10 @@ long long millisecondsSince(Clock::time_point t) {
 }
 
 // The grab after the program's window or menu went: once the desktop's animation of its
-// going is over, every monitor of the area is asked for a frame recorded now, and the grab
-// waits for those. A frame that arrives after the hide may have been recorded before the
-// desktop took the window away; one made after the renewal cannot show it.
+// going is over (and kLeastRenewalDelay at least), every monitor of the area is asked for a
+// frame recorded now, and the grab waits for those. A frame that arrives after the hide may
+// have been recorded before the desktop took the window away; one recorded after the renewal
+// cannot show it.
 void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
                      std::span<const uint8_t> block, bool afterChange) {
     const Clock::time_point began = Clock::now();
@@ -210,7 +216,8 @@ void takeFreshFrames(PortalCapture::State& s, int32_t left, int32_t top,
     if (!area)
         return;
     if (afterChange)
-        std::this_thread::sleep_until(s.changedAt + s.animation);
+        std::this_thread::sleep_until(
+            s.changedAt + std::max<std::chrono::milliseconds>(s.animation, kLeastRenewalDelay));
     uint64_t streams = s.consumer->streamsIn(left, top, area->width, area->height);
     // A stream that never sent a frame (shown white once reported) is not waited for.
     const std::vector<pipewire::StreamStatus> status = s.consumer->status();
