@@ -7,7 +7,7 @@
 # Sourced, in a test script:
 #     source tests/harness/gnome.sh
 #     trap qv_gnome_stop EXIT
-#     qv_gnome_start
+#     qv_gnome_start [--root trixie|forky]
 #     qv_gnome_client LOG some-client       # a client of the session (as its user)
 #     qv_gnome_run some-command             # the same, in the foreground
 #     qv_gnome_eval 'global.display.get_n_monitors()'   # JavaScript in the shell (JSON out)
@@ -15,7 +15,13 @@
 # One session at a time per shell; works under `set -euo pipefail`.
 #
 # Run, around one command (its exit status is the script's; it runs as the session's user):
-#     tests/harness/gnome.sh -- some-test --its-args
+#     tests/harness/gnome.sh [--root NAME] -- some-test --its-args
+#
+# Which GNOME: this machine's own (Debian 12: gnome-shell 43), or with --root NAME the one of
+# a root of today's Debian made by tests/harness/roots.sh (trixie: GNOME 48, forky: GNOME 50),
+# run chrooted into it; the session's runtime folder lies under /tmp, the same path inside
+# and outside, so that clients on this machine reach its sockets. The start fails with status
+# 77 where that root is not made.
 #
 # gnome-shell runs as the unprivileged user $QV_GNOME_USER_NAME (default qvgnome, made when
 # missing) with a home and runtime folder of its own in the harness's temporary folder. The
@@ -38,21 +44,26 @@
 # Exported after qv_gnome_start:
 #     XDG_RUNTIME_DIR, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS (the session's),
 #     QV_GNOME_USER, QV_GNOME_DIR (the harness's folder, removed at the stop),
+#     QV_GNOME_VERSION (gnome-shell's major version), QV_GNOME_ROOT (the root's name, empty for
+#     this machine's desktop),
 #     QV_GNOME_MONITORS ("X,Y,W,H;..." as the shell reports them), QV_GNOME_BOX ("X,Y,W,H"
 #     around all monitors), QV_GNOME_COLOURS ("RRGGBB,RRGGBB": each monitor's background),
 #     QV_GNOME_TOP_BAR (the top bar's height on the primary monitor, in pixels).
 # Not exported: QV_GNOME_ENV (array: the prefix that runs a command as a session client),
+# QV_GNOME_INSIDE (array: the prefix that runs it in the root, empty for this machine's),
 # QV_GNOME_PIDS (the clients' PIDs).
 # The session's logs go to the folder desktop-logs in $QV_GNOME_LOG_DIR where it is set (a
 # test's artifacts), else in QV_GNOME_DIR.
 
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
 
 QV_GNOME_PIDS=()
 QV_GNOME_DIR=
 QV_GNOME_LEADER=
 QV_GNOME_WATCHDOG=
 QV_GNOME_ENV=()
+QV_GNOME_INSIDE=()
 # Seconds each step of the start may take: gnome-shell with software rendering needs seconds
 # on a quiet machine, far more on one running builds.
 QV_GNOME_DEADLINE_S=${QV_GNOME_DEADLINE_S:-90}
@@ -68,6 +79,10 @@ qv_gnome_user_dir() { qv_user_dirs "$QV_GNOME_USER" "$@"; }
 
 # qv_gnome_run COMMAND...: runs COMMAND as a client of the session, in the foreground.
 qv_gnome_run() { "${QV_GNOME_ENV[@]}" "$@"; }
+
+# qv_gnome_desktop_run COMMAND...: the same with the desktop's own programs: in its root where
+# it runs from one (a tool of this machine may not speak to a newer PipeWire, say).
+qv_gnome_desktop_run() { "${QV_GNOME_INSIDE[@]}" "${QV_GNOME_ENV[@]}" "$@"; }
 
 # qv_gnome_client LOG COMMAND...: starts COMMAND in the background as a client of the
 # session, stdout and stderr into LOG; its PID (ended by qv_gnome_stop, before the session)
@@ -142,7 +157,7 @@ qv_gnome_overview_closed() {
     "${QV_GNOME_ENV[@]}" gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' \
         >/dev/null 2>&1 &&
-        [ "$(qv_gnome_eval 'Main.overview.visible')" = false ]
+        [ "$(qv_gnome_eval 'Main.overview.visible || Main.modalCount > 0')" = false ]
 }
 
 # Whether each monitor shows its colour, away from the top bar and the edges.
@@ -249,12 +264,22 @@ qv_gnome_inside() {
 qv_gnome_status() { [ -s "$QV_GNOME_DIR/session/status" ]; }
 qv_gnome_has_sid() { [ -s "$QV_GNOME_DIR/session/sid" ] || qv_gone "$QV_GNOME_LEADER"; }
 
-# qv_gnome_start: the session (no options: its monitors and pictures are fixed, above).
+# qv_gnome_start [--root NAME]: the session (its monitors and pictures are fixed, above), on
+# this machine's GNOME or on the one of the root NAME.
 qv_gnome_start() {
-    if [ $# -gt 0 ]; then
-        qv_gnome_log "unknown option $1"
-        return 2
-    fi
+    QV_GNOME_ROOT=
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --root)
+            QV_GNOME_ROOT=${2:-}
+            shift 2 || return 2
+            ;;
+        *)
+            qv_gnome_log "unknown option $1"
+            return 2
+            ;;
+        esac
+    done
     if [ "$(id -u)" != 0 ]; then
         qv_gnome_log "run as root: the session runs as a user of its own (${QV_GNOME_USER_NAME:-qvgnome})"
         return 2
@@ -264,6 +289,27 @@ qv_gnome_start() {
         qv_gnome_log "could not make the user $QV_GNOME_USER that the session runs as"
         return 1
     fi
+    # Where the desktop's programs are: "" for this machine, else the root's folder; and the
+    # prefix that runs a command of the session there.
+    local root= inside=()
+    if [ -n "$QV_GNOME_ROOT" ]; then
+        if ! qv_root_ready "$QV_GNOME_ROOT"; then
+            qv_gnome_log "the $QV_GNOME_ROOT root is not made: tests/harness/roots.sh make $QV_GNOME_ROOT"
+            return 77
+        fi
+        root=$(qv_root_path "$QV_GNOME_ROOT")
+        inside=("$QV_ROOTS_SELF" enter "$QV_GNOME_ROOT" --)
+        if ! qv_root_user "$QV_GNOME_ROOT" "$QV_GNOME_USER"; then
+            qv_gnome_log "could not make the user $QV_GNOME_USER in the $QV_GNOME_ROOT root"
+            return 1
+        fi
+    fi
+    QV_GNOME_VERSION=$("${inside[@]}" gnome-shell --version 2>/dev/null | grep -o '[0-9][0-9]*' | head -n 1)
+    if [ -z "$QV_GNOME_VERSION" ]; then
+        qv_gnome_log "no gnome-shell${QV_GNOME_ROOT:+ in the $QV_GNOME_ROOT root}"
+        return 1
+    fi
+    export QV_GNOME_VERSION QV_GNOME_ROOT
     # The folder is the test's; home, runtime folder and logs in it the session user's.
     QV_GNOME_DIR=$(mktemp -d /tmp/quenvale-gnome.XXXXXX)
     chmod 755 "$QV_GNOME_DIR"
@@ -273,7 +319,8 @@ qv_gnome_start() {
     mkdir -p "$logs" "$home" "$dir/shots" "$dir/harness" "$dir/session"
     mkdir -m 700 "$runtime"
     chown "$QV_GNOME_USER:" "$runtime" "$home" "$dir/shots" "$dir/session" "$logs"
-    cp "${BASH_SOURCE[0]}" "$(dirname "${BASH_SOURCE[0]}")/processes.sh" "$dir/harness/"
+    cp "${BASH_SOURCE[0]}" "$(dirname "${BASH_SOURCE[0]}")/processes.sh" \
+        "$(dirname "${BASH_SOURCE[0]}")/roots.sh" "$dir/harness/"
 
     # The background: one picture over both monitors, each monitor's part its own colour.
     local i w h x=0 args=()
@@ -303,16 +350,27 @@ CONF
     # The portal frontend sees GNOME's backend only: given others, it borrows from them the
     # interfaces GNOME lacks.
     mkdir -p "$dir/portals"
-    cp /usr/share/xdg-desktop-portal/portals/gnome.portal "$dir/portals/"
+    cp "$root/usr/share/xdg-desktop-portal/portals/gnome.portal" "$dir/portals/"
 
-    # Unsafe mode, switched on by an extension of the session's user.
+    # Unsafe mode, switched on by an extension of the session's user (a module from GNOME 45
+    # on, a script before).
     local extension=$home/.local/share/gnome-shell/extensions/$QV_GNOME_EXTENSION
     mkdir -p "$extension"
     cat >"$extension/metadata.json" <<JSON
 {"uuid": "$QV_GNOME_EXTENSION", "name": "Quenvale tests",
- "description": "Lets the tests ask the shell where windows are", "shell-version": ["43"]}
+ "description": "Lets the tests ask the shell where windows are",
+ "shell-version": ["$QV_GNOME_VERSION"]}
 JSON
-    cat >"$extension/extension.js" <<'JS'
+    if ((QV_GNOME_VERSION >= 45)); then
+        cat >"$extension/extension.js" <<'JS'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class QuenvaleTests extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
+JS
+    else
+        cat >"$extension/extension.js" <<'JS'
 /* exported init */
 class Extension {
     enable() { global.context.unsafe_mode = true; }
@@ -320,6 +378,7 @@ class Extension {
 }
 function init() { return new Extension(); }
 JS
+    fi
     chown -R "$QV_GNOME_USER:" "$home"
 
     local display=wayland-0
@@ -332,7 +391,10 @@ JS
         "GSETTINGS_BACKEND=dconf" "QV_GNOME_DEADLINE_S=$QV_GNOME_DEADLINE_S")
     # Every process of the session (and every service its bus starts) inherits this
     # environment, the bus's activation environment included.
-    setsid runuser -u "$QV_GNOME_USER" -- "${session_env[@]}" \
+    # In a root, the logs too are seen where they are (they may lie outside /tmp: a test's
+    # artifacts).
+    [ -z "$root" ] || inside=("$QV_ROOTS_SELF" enter "$QV_GNOME_ROOT" --bind "$logs" --)
+    setsid "${inside[@]}" runuser -u "$QV_GNOME_USER" -- "${session_env[@]}" \
         bash "$dir/harness/gnome.sh" --inside "$dir" "$logs" >"$logs/session.log" 2>&1 </dev/null &
     QV_GNOME_LEADER=$!
     qv_gnome_watch
@@ -361,6 +423,8 @@ JS
     export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$display
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus QV_GNOME_USER QV_GNOME_DIR
     QV_GNOME_ENV=(runuser -u "$QV_GNOME_USER" -- "${session_env[@]}")
+    QV_GNOME_INSIDE=()
+    [ -z "$root" ] || QV_GNOME_INSIDE=("$QV_ROOTS_SELF" enter "$QV_GNOME_ROOT" --)
 
     if ! qv_wait "$QV_GNOME_DEADLINE_S" qv_gnome_started; then
         qv_gnome_log "gnome-shell did not finish starting (or the test extension is not on):"
@@ -442,5 +506,5 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
         exit $?
     fi
     set -u
-    qv_harness_main "$0 -- COMMAND..." qv_gnome_start qv_gnome_stop qv_gnome_run "$@"
+    qv_harness_main "$0 [--root NAME] -- COMMAND..." qv_gnome_start qv_gnome_stop qv_gnome_run "$@"
 fi

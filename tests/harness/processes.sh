@@ -118,11 +118,19 @@ qv_harness_main() {
 
 # qv_ensure_user USER: the unprivileged user a desktop run by root runs as (sway and the
 # others refuse root); made once, as a system user without a home or a login shell. Tests
-# started side by side may race to make it.
+# started side by side may race to make it. Its user and group ids are one number from
+# 59100 up, away from the ids Debian gives its own system users: the same user is made with
+# the same ids inside a root of another Debian (tests/harness/roots.sh), whose own system
+# users hold the usual ones.
 qv_ensure_user() {
-    local user=$1
+    local user=$1 id=59100
     id -u "$user" >/dev/null 2>&1 && return 0
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user" >/dev/null 2>&1
+    while getent passwd "$id" >/dev/null || getent group "$id" >/dev/null; do
+        id=$((id + 1))
+    done
+    { groupadd --system --gid "$id" "$user" &&
+        useradd --system --uid "$id" --gid "$id" --no-create-home --shell /usr/sbin/nologin \
+            "$user"; } >/dev/null 2>&1
     qv_wait 10 id -u "$user" >/dev/null 2>&1
 }
 
