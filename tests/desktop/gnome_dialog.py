@@ -1,20 +1,31 @@
 #!/usr/bin/python3
-"""GNOME's screen-sharing dialog (xdg-desktop-portal-gnome's "Screen Share" window), answered
-through the accessibility bus as a person would answer it.
+"""GNOME's dialogs, answered through the accessibility bus as a person would answer them: the
+screen-sharing dialog of xdg-desktop-portal-gnome ("Screen Share" in GNOME 43, "Share Screen"
+in 48 and later), the dialog in which GNOME 48 and later ask whether a program may have a
+global shortcut ("Add Keyboard Shortcuts"), and a button of any window.
 
     gnome_dialog.py [--deadline S]              wait for the dialog, select every monitor, Share
     gnome_dialog.py [--deadline S] --cancel     wait for the dialog, Cancel
     gnome_dialog.py --expect-none S             fail if such a dialog shows up within S seconds
     gnome_dialog.py --shown [--deadline S]      wait for the dialog, answer nothing
     gnome_dialog.py --gone [--deadline S]       wait until no such dialog is shown
+    gnome_dialog.py --shortcuts [...]           the same for the shortcut dialog: "Add" (or
+                                                --cancel, --expect-none, --shown, --gone)
+    gnome_dialog.py --press BUTTON --window TITLE [--deadline S]
+                                                click the button of the shown window of that
+                                                title, of whatever program (a message box's
+                                                OK: GNOME 48 and later give a program's message
+                                                box no keyboard focus)
 
 Run as the desktop session's user, with its DBUS_SESSION_BUS_ADDRESS (the accessibility bus is
 found through it). Prints one line per thing done ("dialog", "selected N monitors", "shared",
-"cancelled", "none", "gone"); exits 1 with a reason on stderr when it cannot.
+"added", "cancelled", "pressed", "none", "gone"); exits 1 with a reason on stderr when it
+cannot.
 
-The dialog is GTK 4: its monitor list answers the Selection interface (one row per monitor)
-and its buttons the "click" action. The list of windows is in the same dialog but hidden when
-only monitors are asked for; only visible lists are used.
+The dialogs are GTK 4. GNOME 43's monitor list answers the Selection interface (one row per
+monitor); later ones show a toggle button per monitor, and Share is insensitive until one is
+toggled. Buttons answer the "click" action. The list of windows is in the same dialog but
+hidden when only monitors are asked for; only visible lists are used.
 """
 
 import argparse
@@ -30,8 +41,13 @@ from gi.repository import Atspi  # noqa: E402
 # Atspi 2.46 marks the action's name getter deprecated, with no other to use in its place.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
-TITLE = "Screen Share"
-BACKEND = "xdg-desktop-portal-gnome"
+# What each kind of dialog is: the window titles it has had, the programs that show it, and
+# the button that says yes.
+SCREENCAST = {"titles": ("Screen Share", "Share Screen"),
+              "programs": ("xdg-desktop-portal-gnome",), "yes": "Share"}
+SHORTCUTS = {"titles": ("Add Keyboard Shortcuts",),
+             "programs": ("xdg-desktop-portal-gnome",
+                          "gnome-control-center-global-shortcuts-provider"), "yes": "Add"}
 
 
 def children(node):
@@ -62,22 +78,29 @@ def has_state(node, state):
         return False
 
 
-def dialogs():
-    """The backend's "Screen Share" windows that are shown now."""
+def windows(titles, programs=None):
+    """The windows of those titles (of those programs, or any) that are shown now."""
     found = []
     for app in children(Atspi.get_desktop(0)):
         try:
-            if app.get_name() != BACKEND:
+            if programs is not None and app.get_name() not in programs:
                 continue
         except Exception:
             continue
         for window in children(app):
             try:
-                if window.get_name() == TITLE and has_state(window, Atspi.StateType.SHOWING):
+                if window.get_name() in titles and has_state(window, Atspi.StateType.SHOWING):
                     found.append(window)
             except Exception:
                 continue
     return found
+
+
+KIND = SCREENCAST
+
+
+def dialogs():
+    return windows(KIND["titles"], KIND["programs"])
 
 
 def wait_for(what, predicate, deadline):
@@ -98,11 +121,18 @@ def has_interface(node, name):
         return False
 
 
+# Push buttons: the role's name is "push button" here; Debian 13 and later may report the
+# role "button", which Debian 12's library has no name for.
+BUTTON_ROLES = {Atspi.Role.PUSH_BUTTON} | (
+    {Atspi.Role.BUTTON} if hasattr(Atspi.Role, "BUTTON") else set())
+
+
 def button(dialog, label):
     """The push button showing the label (GTK 4 names a button with a mnemonic "_Share Share")."""
     for node in walk(dialog):
         try:
-            if node.get_role() != Atspi.Role.PUSH_BUTTON:
+            if node.get_role() not in BUTTON_ROLES and node.get_role_name() not in (
+                    "push button", "button"):
                 continue
             if node.get_name() == label or any(
                     c.get_role() == Atspi.Role.LABEL and c.get_name() == label
@@ -114,9 +144,10 @@ def button(dialog, label):
 
 
 def click(node):
+    """GTK names a button's action "click", Qt "Press"."""
     if has_interface(node, "Action"):
         for i in range(Atspi.Action.get_n_actions(node)):
-            if Atspi.Action.get_action_name(node, i) == "click":
+            if Atspi.Action.get_action_name(node, i).lower() in ("click", "press"):
                 Atspi.Action.do_action(node, i)
                 return
     sys.exit(f"gnome_dialog.py: the button {node.get_name()!r} has no click action")
@@ -140,8 +171,29 @@ def shown_lists(dialog):
     return lists
 
 
+def monitor_toggles(dialog):
+    """The visible toggle buttons of the dialog (GNOME 48 and later: one per monitor)."""
+    return [node for node in walk(dialog)
+            if node.get_role() == Atspi.Role.TOGGLE_BUTTON
+            and has_state(node, Atspi.StateType.VISIBLE)]
+
+
 def select_every_monitor(dialog):
-    lists = wait_for("monitor list in the dialog", lambda: shown_lists(dialog), 10)
+    found = wait_for("monitor list or buttons in the dialog",
+                     lambda: shown_lists(dialog) or monitor_toggles(dialog), 10)
+    if not isinstance(found[0], tuple):
+        def pressed(toggle):
+            return (has_state(toggle, Atspi.StateType.PRESSED) or
+                    has_state(toggle, Atspi.StateType.CHECKED))
+        for toggle in found:
+            if not pressed(toggle):
+                click(toggle)
+        wait_for("every monitor's button pressed", lambda: all(pressed(t) for t in found), 10)
+        names = [t.get_name() or "/".join(c.get_name() for c in walk(t) if c is not t and
+                                          c.get_name()) for t in found]
+        print(f"selected {len(found)} monitors: {', '.join(names)}", flush=True)
+        return
+    lists = found
     if len(lists) != 1:
         sys.exit(f"gnome_dialog.py: {len(lists)} shown lists in the dialog, one expected")
     node, rows = lists[0]
@@ -158,9 +210,13 @@ def select_every_monitor(dialog):
 
 
 def main():
+    global KIND
     parser = argparse.ArgumentParser()
     parser.add_argument("--deadline", type=float, default=60)
+    parser.add_argument("--shortcuts", action="store_true")
+    parser.add_argument("--window")
     mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--press", metavar="BUTTON")
     mode.add_argument("--cancel", action="store_true")
     mode.add_argument("--expect-none", type=float, metavar="SECONDS")
     mode.add_argument("--shown", action="store_true")
@@ -170,12 +226,25 @@ def main():
     Atspi.init()
     # A call to an application that does not answer fails after 5 s instead of 25.
     Atspi.set_timeout(5000, 15000)
+    if args.shortcuts:
+        KIND = SHORTCUTS
+
+    if args.press is not None:
+        if not args.window:
+            sys.exit("gnome_dialog.py: --press needs --window TITLE")
+        target = wait_for(f"window {args.window!r} with a button {args.press!r}",
+                          lambda: next((b for w in windows((args.window,))
+                                        for b in [button(w, args.press)] if b), None),
+                          args.deadline)
+        click(target)
+        print("pressed", flush=True)
+        return
 
     if args.expect_none is not None:
         end = time.monotonic() + args.expect_none
         while time.monotonic() < end:
             if dialogs():
-                sys.exit("gnome_dialog.py: a screen-sharing dialog is shown")
+                sys.exit(f"gnome_dialog.py: a dialog {KIND['titles'][0]!r} is shown")
             time.sleep(0.2)
         print("none", flush=True)
         return
@@ -195,12 +264,13 @@ def main():
         click(wait_for("Cancel button", lambda: button(dialog, "Cancel"), 10))
         print("cancelled", flush=True)
         return
-    select_every_monitor(dialog)
-    share = wait_for("Share button", lambda: button(dialog, "Share"), 10)
-    wait_for("Share button to be enabled",
-             lambda: has_state(share, Atspi.StateType.SENSITIVE), 10)
-    click(share)
-    print("shared", flush=True)
+    if KIND is SCREENCAST:
+        select_every_monitor(dialog)
+    yes = KIND["yes"]
+    ok = wait_for(f"{yes} button", lambda: button(dialog, yes), 10)
+    wait_for(f"{yes} button to be enabled", lambda: has_state(ok, Atspi.StateType.SENSITIVE), 10)
+    click(ok)
+    print("shared" if KIND is SCREENCAST else "added", flush=True)
 
 
 if __name__ == "__main__":

@@ -286,6 +286,33 @@ SCRIPT
         QT_QPA_PLATFORM=wayland "$@")
 }
 
+# e2e_desktop_entry DATA-HOME OWNER: installs the program for a desktop's portal, as a package
+# would: its desktop file, named by the application id ($QV_APP_ID), in DATA-HOME/applications
+# (the session user's ~/.local/share: the portal looks there), its Exec the program itself.
+# The portal takes the id only where Exec names a program that exists where the portal runs
+# (a desktop run from a root sees /tmp, not the build tree): the program is copied into the
+# test's folder, and QV_APP names the copy from then on. OWNER (a user, or empty) owns what
+# is made.
+e2e_desktop_entry() {
+    local data=$1 owner=$2 program=$E2E_DIR/bin/quenvale
+    mkdir -p "$E2E_DIR/bin" "$data/applications" || e2e_fail "no folder for the desktop file"
+    cp "$QV_APP" "$program" || e2e_fail "could not copy $QV_APP"
+    chmod 755 "$E2E_DIR/bin" "$program"
+    QV_APP=$program
+    cat >"$data/applications/$QV_APP_ID.desktop.new" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Quenvale
+Exec=$program
+Icon=$QV_APP_ID
+Terminal=false
+Categories=Graphics;Viewer;
+ENTRY
+    mv "$data/applications/$QV_APP_ID.desktop.new" "$data/applications/$QV_APP_ID.desktop"
+    [ -z "$owner" ] || chown -R "$owner:" "$data"
+    e2e_step "the program's desktop file: $data/applications/$QV_APP_ID.desktop"
+}
+
 # e2e_current ID: the window's id now. On Wayland a hidden window that is shown again (the
 # capture does that) is a new window for the compositor: the main window is found anew when
 # its id is gone (for this call: it runs in a command substitution). An X window keeps its id.

@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# The desktop's "Screen Share" dialog not answered with Share, on a real GNOME desktop
-# (gnome-shell 43, xdg-desktop-portal-gnome): Cancel gives the program's message and a
-# program that stays usable (its grabs white), with no token kept; closing the window while
-# the dialog is still up ends the program cleanly (status 0, no sanitizer report) and takes
-# the dialog away.
+# The desktop's screen-sharing dialog not answered with Share, on a real GNOME desktop
+# (gnome-shell, xdg-desktop-portal-gnome): Cancel gives the program's message and a program
+# that stays usable (its grabs white), with no token kept; closing the window while the
+# dialog is still up ends the program cleanly (status 0, no sanitizer report) and takes the
+# dialog away. Either way there is no hotkey: GNOME 43 offers no global shortcuts, and where
+# GNOME does (48 and later) the program runs here without its desktop file, as from a build
+# tree: the portal does not take its application id, and the program says in one line what
+# to do.
+# Arguments: e2e_session's (--root NAME --no-desktop-file: the GNOME of a root).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_session
+e2e_session "$@"
 readonly TOKEN=$E2E_DIR/home/.local/state/quenvale/screencast-restore-token
 readonly WHITE=ffffff
 out=$E2E_DIR/out
 
+# Where the portal has a registry of application ids, the program said why it has no hotkey.
+expect_unknown_id() {
+    e2e_portal_offers org.freedesktop.host.portal.Registry || return 0
+    e2e_check "$1: the program says the portal does not know it, and what to do" \
+        grep -q "the desktop portal does not know this program as $QV_APP_ID .*install the program.*quenvale --capture" "$E2E_APP_LOG"
+}
+
 # --- Cancel in the dialog
 e2e_start_app denied
 e2e_expect_message "快捷键注册失败,无法快捷截图" error
+expect_unknown_id denied
 e2e_wait_main_window
 e2e_step "the desktop's dialog: Cancel"
 e2e_dialog --cancel || e2e_fail "the Screen Share dialog: $(tail -n 1 "$E2E_ART/dialog.out")"

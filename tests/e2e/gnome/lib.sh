@@ -19,17 +19,48 @@ E2E_INPUT_FD=
 E2E_INPUT_COMMANDS=0
 E2E_INPUT_OUT=
 
-# e2e_session: the private GNOME desktop, the input tool, and the program's places: a home
+# e2e_session [--root NAME] [--no-desktop-file]: the private GNOME desktop (this machine's, or
+# that of a root: tests/harness/gnome.sh), the input tool, and the program's places: a home
 # and an output folder the session's user owns, a browser that only records the address it
-# is given.
+# is given. The program is installed for the desktop's portal (e2e_desktop_entry) unless
+# --no-desktop-file says otherwise: a program run from the build tree, as a developer does.
+# A root that is not made skips the test (status 77).
 e2e_session() {
-    e2e_step "the GNOME session"
+    local options=() entry=1
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --root)
+            options+=("$1" "$2")
+            shift 2
+            ;;
+        --no-desktop-file)
+            entry=0
+            shift
+            ;;
+        *) e2e_fail "e2e_session: unknown option $1" ;;
+        esac
+    done
+    e2e_step "the GNOME session ${options[*]}"
     chmod 755 "$E2E_DIR"
-    QV_GNOME_LOG_DIR=$E2E_ART qv_gnome_start || e2e_fail "no GNOME session"
+    local status=0
+    QV_GNOME_LOG_DIR=$E2E_ART qv_gnome_start "${options[@]}" || status=$?
+    if ((status == 77)); then
+        e2e_log "skipped: the root is not made (tests/harness/roots.sh make ${options[1]})"
+        exit 77
+    fi
+    ((status == 0)) || e2e_fail "no GNOME session"
+    e2e_step "GNOME $QV_GNOME_VERSION"
+    ((entry)) && e2e_desktop_entry "$QV_GNOME_DIR/home/.local/share" "$QV_GNOME_USER"
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_gnome_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
     # The restore token in the default place, ~/.local/state of the test's home.
-    e2e_wayland_clients
+    # From GNOME 48 on, the program's message boxes are answered through the accessibility
+    # bus (e2e_close_message).
+    if ((QV_GNOME_VERSION >= 48)); then
+        e2e_wayland_clients QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    else
+        e2e_wayland_clients
+    fi
     # The sanitizer build's reports are written by the session's user; leaks are traced with
     # the slow unwinder (the Wayland and D-Bus libraries have no frame pointers, and only a
     # whole stack tells their own leaks, tests/sanitizers/lsan.supp, from ours).
@@ -66,6 +97,8 @@ e2e_start_input() {
     # open: it waits off them, in monitor 1's bottom-right corner (the shell opens windows
     # on the pointer's monitor), until a click moves it.
     e2e_input "move 1900 1060"
+    # GNOME 50 opens its Overview at the session's first pointer motion: closed again.
+    e2e_wait "$E2E_DEADLINE" "the Overview closed" qv_gnome_overview_closed
 }
 e2e_close_input() {
     if [ -n "$E2E_INPUT_FD" ]; then
@@ -327,6 +360,23 @@ e2e_count_not_colour() {
         -precision 16 -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
+# e2e_close_message WINDOW: GNOME 48 and later give a program's message box no keyboard focus
+# (a Return reaches the main window): its OK is pressed through the accessibility bus.
+e2e_close_message() {
+    if ((QV_GNOME_VERSION < 48)); then
+        e2e_press_in "$1" Return
+        return
+    fi
+    e2e_dialog --press OK --window 信息： || e2e_fail "no OK in the message box: $(tail -n 1 "$E2E_ART/dialog.out")"
+}
+
+# e2e_portal_offers INTERFACE: the desktop's portal offers the interface (it has a version).
+e2e_portal_offers() {
+    qv_gnome_run gdbus call --session --dest org.freedesktop.portal.Desktop \
+        --object-path /org/freedesktop/portal/desktop \
+        --method org.freedesktop.DBus.Properties.Get "$1" version >/dev/null 2>&1
+}
+
 # --- the desktop's dialog and PipeWire
 
 # e2e_dialog [ARGS...]: gnome_dialog.py as the session's user (its output in the test's
@@ -338,7 +388,7 @@ e2e_dialog() {
 
 # The video streams in the session's PipeWire: "CLASS NAME PID" per node.
 e2e_video_nodes() {
-    timeout 20 "${QV_GNOME_ENV[@]}" pw-dump 2>/dev/null | jq -r '.[] |
+    timeout 20 "${QV_GNOME_INSIDE[@]}" "${QV_GNOME_ENV[@]}" pw-dump 2>/dev/null | jq -r '.[] |
         select(.type == "PipeWire:Interface:Node") | .info.props |
         select((."media.class" // "") | test("Video")) |
         "\(."media.class") \(."node.name") \(."application.process.id" // "-")"'

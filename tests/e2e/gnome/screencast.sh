@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Capture on a real GNOME desktop (gnome-shell 43, xdg-desktop-portal-gnome, PipeWire): the
-# first start asks once in the desktop's own "Screen Share" dialog (every monitor chosen and
+# Capture on a real GNOME desktop (gnome-shell, xdg-desktop-portal-gnome, PipeWire): the
+# first start asks once in the desktop's own screen-sharing dialog (every monitor chosen and
 # shared) and keeps the restore token; the grabs show each monitor's own picture where it
 # is; `quenvale --capture` grabs without the program's window. The second start sends the
 # token back: no dialog, the same pictures. Closing the window ends the program and leaves
 # no stream of it (nor the desktop's source of it) in PipeWire.
+# Where the desktop offers global shortcuts (GNOME 48 and later), the first start asks once
+# more, in GNOME's "Add Keyboard Shortcuts" dialog; the title names Ctrl+Alt+J, and
+# Ctrl+Alt+J on the desktop's keyboard grabs without the window too; the second start binds
+# it without a dialog. Elsewhere (GNOME 43) the program says first that it has no hotkey.
+# The first start runs with the desktop's window animations on (as on a machine with a GPU),
+# the second with them off (as the user may set them): no grab shows the window either way.
+# Arguments: e2e_session's (--root NAME: the GNOME of a root of today's Debian).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_session
+e2e_session "$@"
 readonly TITLE="Quenvale - 多显示器截屏"
+readonly HOTKEY_TITLE="$TITLE  同时按下 CTRL + ALT + J 截图"
+SHORTCUTS=0
+e2e_portal_offers org.freedesktop.portal.GlobalShortcuts && SHORTCUTS=1
+readonly SHORTCUTS
+e2e_step "GNOME $QV_GNOME_VERSION; global shortcuts offered: $SHORTCUTS"
 readonly TOKEN=$E2E_DIR/home/.local/state/quenvale/screencast-restore-token
 out=$E2E_DIR/out
 
@@ -73,9 +85,24 @@ menu_ink_in() {
     convert "$E2E_DIR/ink.png" -precision 16 -format '%[fx:round(mean*w*h)]\n' info:
 }
 
+# expect_clean_capture RUN WHAT: the window came back after a capture (WHAT) of the whole
+# desktop; its picture shows monitor 1 below the top bar without the window, and every
+# point its monitor's colour.
+expect_clean_capture() {
+    local run=$1 what=$2
+    e2e_wait "$E2E_DEADLINE" "the window back after $what" e2e_has_new_main_window
+    E2E_WIN=$(e2e_find_window '^Quenvale - ')
+    save "$run-${what// /-}"
+    e2e_expect_eq "$run: the picture of $what" "PNG 3200 1080" "$(e2e_describe "$SAVED")"
+    e2e_expect_eq "$run: $what shows monitor 1 below the top bar without the window" 0 \
+        "$(e2e_count_not_colour "$SAVED" "$(e2e_monitor_colour 1)" "1920x$((1080 - top))+0+$top")"
+    expect_colours "$run: $what" "$SAVED" "0 0 0 0" "${POINTS[@]}"
+}
+
 # check_pictures RUN: the grabs of this run: the whole desktop (without the menu that chose
-# the refresh), monitor 2 alone, and the capture without the window. The window is moved
-# to monitor 1 first, clear of the points looked at: a grab of the live desktop shows it.
+# the refresh), monitor 2 alone, and the capture without the window (`quenvale --capture`,
+# and Ctrl+Alt+J where the desktop binds it). The window is moved to monitor 1 first, clear
+# of the points looked at: a grab of the live desktop shows it.
 check_pictures() {
     local run=$1 window
     e2e_move_window "$E2E_WIN" 100 100
@@ -105,25 +132,53 @@ check_pictures() {
 
     e2e_step "$run: quenvale --capture"
     e2e_run_app --capture || e2e_fail "quenvale --capture did not reach the program"
-    e2e_wait "$E2E_DEADLINE" "the window back after the capture" e2e_has_new_main_window
-    E2E_WIN=$(e2e_find_window '^Quenvale - ')
-    save "$run-capture"
-    e2e_expect_eq "$run: the capture's picture" "PNG 3200 1080" "$(e2e_describe "$SAVED")"
-    e2e_expect_eq "$run: the capture shows monitor 1 below the top bar without the window" 0 \
-        "$(e2e_count_not_colour "$SAVED" "$(e2e_monitor_colour 1)" "1920x$((1080 - top))+0+$top")"
-    expect_colours "$run: the capture" "$SAVED" "0 0 0 0" "${POINTS[@]}"
+    expect_clean_capture "$run" "the capture"
+    if ((SHORTCUTS)); then
+        e2e_step "$run: Ctrl+Alt+J on the desktop's keyboard"
+        e2e_move_window "$E2E_WIN" 100 100
+        e2e_focus "$E2E_WIN"
+        e2e_keys ctrl+alt+j
+        expect_clean_capture "$run" "the hotkey"
+    fi
 }
 
-# --- the first start: the hotkey message, one dialog, the token
+# expect_hotkey RUN: the hotkey as the desktop has it: bound through its portal, named in the
+# title, no message; or, where the desktop offers no global shortcuts, the message that there
+# is none, before the window.
+expect_hotkey() {
+    if ((SHORTCUTS)); then
+        e2e_wait_main_window
+        e2e_wait "$E2E_DEADLINE" "the title to name Ctrl+Alt+J" title_is "$HOTKEY_TITLE"
+        e2e_check "$1: no hotkey message" [ "$(e2e_count "end of message box")" -eq 0 ]
+        e2e_check "$1: the desktop bound the shortcut" \
+            e2e_not grep -q "did not bind the shortcut" "$E2E_APP_LOG"
+    else
+        e2e_expect_message "快捷键注册失败,无法快捷截图" error
+        e2e_wait_main_window
+        e2e_expect_eq "$1: the title names no hotkey" "$TITLE" "$(e2e_title)"
+    fi
+}
+title_is() { [ "$(e2e_title)" = "$1" ]; }
+
+# The desktop's window animation as the program read it from the desktop's settings.
+expect_animation() {
+    e2e_wait "$E2E_DEADLINE" "the program to say the desktop's window animation" \
+        grep -q "window animation: " "$E2E_APP_LOG"
+    e2e_expect_eq "$1" "$2" "$(grep -o 'window animation: [0-9]* ms' "$E2E_APP_LOG" | head -n 1)"
+}
+
+# --- the first start: the hotkey, one dialog, the token
 e2e_check "no restore token before the first start" test ! -e "$TOKEN"
 e2e_start_app first
-# GNOME 43 has no GlobalShortcuts portal: the program says so before its window shows.
-e2e_expect_message "快捷键注册失败,无法快捷截图" error
-e2e_wait_main_window
-e2e_expect_eq "the title names no hotkey" "$TITLE" "$(e2e_title)"
+if ((SHORTCUTS)); then
+    e2e_step "the desktop asks whether the program may have its shortcut: Add"
+    e2e_dialog --shortcuts || e2e_fail "the shortcut dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
+fi
+expect_hotkey first
 e2e_step "the desktop's dialog: every monitor, Share"
-e2e_dialog || e2e_fail "the Screen Share dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
+e2e_dialog || e2e_fail "the screen-sharing dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
 e2e_wait "$E2E_DEADLINE" "both monitors' streams" streaming
+expect_animation "the first start sees the desktop's window animations" "window animation: 250 ms"
 # The window was named to the dialog through xdg-foreign (mutter 43 offers its version 1):
 # the desktop's portal made its dialog the window's child, without a word in its log.
 parent_taken() { ! grep -q "parent window" "$E2E_ART/desktop-logs/portal-gnome.log"; }
@@ -136,12 +191,19 @@ first_token=$(cat "$TOKEN")
 check_pictures first
 e2e_close_app
 
-# --- the second start: the token, no dialog, the same pictures
+# --- the second start, with the desktop's animations off: the token, no dialog, the same
+# pictures
+e2e_step "the desktop's window animations off"
+qv_gnome_run gsettings set org.gnome.desktop.interface enable-animations false ||
+    e2e_fail "gsettings did not turn the animations off"
+animations_off() { [ "$(qv_gnome_eval 'imports.gi.St.Settings.get().enable_animations')" = false ]; }
+e2e_wait "$E2E_DEADLINE" "the shell to stop animating" animations_off
 e2e_start_app second
-e2e_expect_message "快捷键注册失败,无法快捷截图" error
-e2e_wait_main_window
+expect_hotkey second
 e2e_check "no dialog in the second run" e2e_dialog --expect-none 5
+((SHORTCUTS)) && e2e_check "no shortcut dialog in the second run" e2e_dialog --shortcuts --expect-none 3
 e2e_wait "$E2E_DEADLINE" "both monitors' streams without a dialog" streaming
+expect_animation "the second start sees no window animations" "window animation: 0 ms"
 e2e_check "the token is kept again" test -s "$TOKEN"
 e2e_expect_eq "the token's file is still the user's alone" 600 "$(stat -c %a "$TOKEN")"
 e2e_step "the token was replaced (was $first_token, now $(cat "$TOKEN"))"

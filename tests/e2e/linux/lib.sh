@@ -167,9 +167,12 @@ e2e_expect_message() {
     e2e_expect_eq "the message box's icon and caption" "message box ($icon) 信息：" "$header"
     e2e_expect_eq "the message box's text" "$(printf '%b' "$expected")" "$text"
     e2e_wait_window "the message box window" '^信息：$'
-    e2e_press_in "$E2E_FOUND" Return
+    e2e_close_message "$E2E_FOUND"
     e2e_wait "$E2E_DEADLINE" "the message box to close" e2e_window_gone '^信息：$'
 }
+
+# e2e_close_message WINDOW: answers the message box as a person does, with Return.
+e2e_close_message() { e2e_press_in "$1" Return; }
 
 # --- the save dialog
 
