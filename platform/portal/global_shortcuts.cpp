@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,17 +76,17 @@ QString handleOf(const QVariant& value) {
 }
 
 // The desktop's words for the trigger it gave our shortcut in a(sa{sv}) lists of shortcuts
-// (BindShortcuts' results, ShortcutsChanged): empty where it bound the shortcut without
-// saying to what, nullopt where the list does not have it.
+// (BindShortcuts' results, ShortcutsChanged); nullopt when it gave none. A shortcut listed
+// with no trigger is not bound: KDE Plasma 6.7 lists one the user refused that way.
 std::optional<std::string> boundTrigger(const QVariant& value) {
     if (!value.canConvert<QDBusArgument>())
         return std::nullopt;
     const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
-    for (const PortalShortcut& s : shortcuts)
-        if (s.id == QLatin1String(kShortcutId))
-            return s.properties.value(QStringLiteral("trigger_description"))
-                .toString()
-                .toStdString();
+    for (const PortalShortcut& s : shortcuts) {
+        const QString words = s.properties.value(QStringLiteral("trigger_description")).toString();
+        if (s.id == QLatin1String(kShortcutId) && !words.isEmpty())
+            return words.toStdString();
+    }
     return std::nullopt;
 }
 
@@ -105,6 +106,9 @@ void closed(const QString& session);
 // signals, while the provider is installed.
 struct Shortcuts {
     std::map<int32_t, Registration> sessions;
+    // Whether a shortcut the desktop has kept from an earlier start is taken as it is, without
+    // asking to bind it again (see askToBind).
+    bool takeKeptShortcuts = false;
     // Requests that have answered: each is still running its answer when it is retired.
     std::vector<std::unique_ptr<PortalRequest>> answered;
     ShortcutSignals receiver{{activated, changed, closed}};
@@ -237,7 +241,7 @@ void refuse(int32_t id, Registration& registration, const QString& preferred,
 
 // BindShortcuts' answer. What it carries decides, not its code: GNOME 48 answers 2 ("other
 // end") every time, together with the shortcuts it bound, which then work. An answer that
-// names no trigger of ours is a refusal.
+// names no trigger of ours is a refusal, whatever its code.
 void answeredBind(int32_t id, const QString& preferred, const PortalResponse& r) {
     Registration* registration = waiting(id);
     if (!registration)
@@ -247,6 +251,31 @@ void answeredBind(int32_t id, const QString& preferred, const PortalResponse& r)
         bind(id, *registration, std::move(*trigger));
     else
         refuse(id, *registration, preferred, r);
+}
+
+// BindShortcuts: the desktop binds the shortcut, perhaps after a dialog of its own.
+void askToBind(int32_t id, const QString& preferred, Registration& registration) {
+    live->retire(registration);
+    QDBusMessage call = shortcutsCall("BindShortcuts");
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(registration.handle)),
+                       QVariant::fromValue(shortcutList(preferred)), QString()});
+    registration.request = std::make_unique<PortalRequest>(
+        QDBusConnection::sessionBus(), call, QVariantMap(), kBindPatience,
+        [id, preferred](const PortalResponse& answer) { answeredBind(id, preferred, answer); });
+}
+
+// ListShortcuts' answer: a shortcut the desktop kept from an earlier start, bound to a
+// trigger, is taken as it is; else it is bound now.
+void answeredList(int32_t id, const QString& preferred, const PortalResponse& r) {
+    Registration* registration = waiting(id);
+    if (!registration)
+        return;
+    if (std::optional<std::string> trigger =
+            boundTrigger(r.results.value(QStringLiteral("shortcuts")))) {
+        bind(id, *registration, std::move(*trigger));
+        return;
+    }
+    askToBind(id, preferred, *registration);
 }
 
 // CreateSession's answer. A desktop of the older draft of the portal (KDE Plasma 5.27) binds
@@ -269,13 +298,16 @@ void answeredCreate(int32_t id, const QString& preferred, const PortalResponse& 
         bind(id, *registration, std::move(*trigger));
         return;
     }
-    live->retire(*registration);
-    QDBusMessage call = shortcutsCall("BindShortcuts");
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(registration->handle)),
-                       QVariant::fromValue(shortcutList(preferred)), QString()});
-    registration->request = std::make_unique<PortalRequest>(
-        QDBusConnection::sessionBus(), call, QVariantMap(), kBindPatience,
-        [id, preferred](const PortalResponse& answer) { answeredBind(id, preferred, answer); });
+    if (live->takeKeptShortcuts) {
+        live->retire(*registration);
+        QDBusMessage call = shortcutsCall("ListShortcuts");
+        call.setArguments({QVariant::fromValue(QDBusObjectPath(registration->handle))});
+        registration->request = std::make_unique<PortalRequest>(
+            QDBusConnection::sessionBus(), call, QVariantMap(), kStepPatience,
+            [id, preferred](const PortalResponse& answer) { answeredList(id, preferred, answer); });
+        return;
+    }
+    askToBind(id, preferred, *registration);
 }
 
 // Taken at once; the desktop's answer comes later (onHotkeyRebound names what it bound,
@@ -347,12 +379,23 @@ QString preferredTrigger(uint32_t modifiers, uint32_t virtualKey) {
 
 PortalShortcuts::PortalShortcuts() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (live || !bus.isConnected() ||
-        !portalProperty(bus, kGlobalShortcuts, "version", kStepPatience).isValid())
+    if (live || !bus.isConnected())
+        return;
+    const QVariant version = portalProperty(bus, kGlobalShortcuts, "version", kStepPatience);
+    if (!version.isValid())
         return;
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     state_ = std::make_unique<State>();
+    // KDE Plasma 6.0 to 6.4 (GlobalShortcuts version 1) open their shortcut settings at every
+    // BindShortcuts, and serve the shortcuts they kept from an earlier start without one: a
+    // kept shortcut is taken as it is there. Plasma 6.5 and later (version 2) bind a kept one
+    // again without a word, and other desktops are asked as the portal says.
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    state_->takeKeptShortcuts = version.toUInt() == 1 && desktops &&
+                                QString::fromUtf8(desktops)
+                                    .split(QLatin1Char(':'))
+                                    .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
     live = state_.get();
 }
 
