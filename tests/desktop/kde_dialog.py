@@ -1,28 +1,35 @@
 #!/usr/bin/env python3
-"""Answers KDE Plasma's screen-sharing dialog (xdg-desktop-portal-kde 5.27) as a person would.
+"""Answers KDE Plasma's screen-sharing and shortcut dialogs (xdg-desktop-portal-kde 5.27 to 6.7)
+as a person would.
 
 Run as a client of the desktop (tests/harness/kde.sh: qv_kde_run), on its session bus:
 
     kde_dialog.py --monitors N --fake-input PROGRAM [--timeout S]
-        waits for the dialog, ticks each of the N monitor entries (clicked with KWin's fake
-        input: the entries have no label or action of their own), checks that each is ticked,
-        presses Share and waits for the dialog to close
+        waits for the screen-sharing dialog, ticks each of the N monitor entries (clicked with
+        KWin's fake input: the entries of 5.27 have no label or action of their own, and 6.3
+        takes no toggle from AT-SPI), checks that each is ticked, presses Share and waits for
+        the dialog to close
     kde_dialog.py --cancel [--timeout S]
-        waits for the dialog and presses Cancel
+        waits for the screen-sharing dialog and presses Cancel
     kde_dialog.py --expect-none S
-        fails if the dialog shows up within S seconds
+        fails if the screen-sharing dialog shows up within S seconds
+    kde_dialog.py --shortcuts KEYS [--refuse] [--timeout S]
+        waits for the "Global Shortcuts Requested" dialog (Plasma 6.4 and later, on a
+        program's first bind), checks that it offers the key sequence KEYS (Ctrl+Alt+J),
+        presses OK (Cancel with --refuse) and waits for the dialog to close
     kde_dialog.py --window-titles PID
         prints the exact title of each window of the process PID, one a line (KWin tidies
         the blanks in the titles it reports; the toolkit's accessible names keep them)
 
-The dialog is found over AT-SPI (the toolkit's accessibility bridge, on with
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). Its coordinates there are relative to its own window
+The dialogs are found over AT-SPI (the toolkit's accessibility bridge, on with
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). Coordinates there are relative to the dialog's own window
 (Wayland tells no client where its window is): KWin says where the window lies, through a
 script loaded over its D-Bus scripting API that prints into KWin's log ($QV_KDE_KWIN_LOG).
 Prints one line per step on stderr; exits 0 when done, 1 on failure.
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -35,9 +42,16 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 PORTAL_APP = "xdg-desktop-portal-kde"
-DIALOG_NAME = "Screen Sharing"
-# Entries of the Screens page that are not monitors.
-NOT_MONITORS = {"Full Workspace", "New Virtual Output"}
+# The screen-sharing dialog's title: "Screen Sharing" up to Plasma 6.3, then "Share screen
+# with APP" (APP the program's name from its desktop file, or nothing).
+SCREEN_DIALOG_NAME = "Screen Sharing"
+SCREEN_DIALOG_PREFIX = "Share screen with"
+SHORTCUTS_DIALOG_NAME = "Global Shortcuts Requested"
+# Entries of the Screens page that are not monitors: 5.27's list items, 6.3's and 6.7's cards.
+NOT_MONITORS = {
+    "Full Workspace", "New Virtual Output", "Rectangular Region",
+    "Share full Workspace", "Share virtual screen", "Share region",
+}
 
 
 def say(text):
@@ -96,16 +110,29 @@ def apps():
         yield app
 
 
-def find_dialog():
-    """The dialog's frame, while it is on the screen; else None."""
+def is_screen_dialog(title):
+    return title == SCREEN_DIALOG_NAME or title.startswith(SCREEN_DIALOG_PREFIX)
+
+
+def find_frame(is_it):
+    """The portal's frame whose title is_it(title), while it is on the screen; else None."""
     for app in apps():
         if name(app) != PORTAL_APP:
             continue
         for frame in children(app):
-            if (role(frame) == "frame" and name(frame) == DIALOG_NAME
+            if (role(frame) == "frame" and is_it(name(frame))
                     and has_state(frame, Atspi.StateType.SHOWING)):
                 return frame
     return None
+
+
+def find_dialog():
+    """The screen-sharing dialog's frame, while it is on the screen; else None."""
+    return find_frame(is_screen_dialog)
+
+
+def find_shortcuts_dialog():
+    return find_frame(lambda title: title == SHORTCUTS_DIALOG_NAME)
 
 
 def button(dialog, text):
@@ -115,14 +142,26 @@ def button(dialog, text):
     return None
 
 
+def entry_names(acc):
+    """What an entry of the Screens page is called, or None where acc is no such entry: 5.27
+    lists them as list items with labels; 6.x as cards, check boxes with a heading (6.7's
+    filter chips above them are check boxes with a label only)."""
+    kind = role(acc)
+    if kind == "list item":
+        return [name(c) for c in children(acc) if role(c) == "label"]
+    if kind == "check box" and any(role(c) == "heading" for c in children(acc)):
+        return [name(acc)]
+    return None
+
+
 def list_entries(dialog, monitors):
     """The Screens page's entries that are monitors (monitors=True), or the others."""
     found = []
     for acc in walk(dialog):
-        if role(acc) != "list item":
+        names = entry_names(acc)
+        if names is None:
             continue
-        labels = [name(c) for c in children(acc) if role(c) == "label"]
-        if any(label in NOT_MONITORS for label in labels) != monitors:
+        if any(n in NOT_MONITORS for n in names) != monitors:
             found.append(acc)
     return found
 
@@ -140,16 +179,19 @@ def extents(acc):
 
 
 def clickable_point(dialog, entry):
-    """The middle of what its scrolled list shows of the entry, in the dialog window."""
+    """The middle of what the dialog shows of the entry (its scrolled list may cut it off),
+    in the dialog window."""
     fx, fy, _, _ = extents(dialog)
     x, y, w, h = extents(entry)
     parent = entry.get_parent()
-    if parent is not None:
+    while parent is not None and parent != dialog:
         px, py, pw, ph = extents(parent)
         left, top = max(x, px), max(y, py)
         right, bottom = min(x + w, px + pw), min(y + h, py + ph)
-        if right > left and bottom > top:
+        # Containers without a place of their own (0 x 0) cut nothing.
+        if pw > 0 and ph > 0 and right > left and bottom > top:
             x, y, w, h = left, top, right - left, bottom - top
+        parent = parent.get_parent()
     return x - fx + w // 2, y - fy + h // 2
 
 
@@ -219,14 +261,17 @@ def kwin_script(body):
         os.unlink(path)
 
 
-def dialog_window_origin(pid):
+def dialog_window_origin(pid, title):
     """The desktop coordinates of the top-left corner of the dialog's client area."""
+    # KWin 6 renamed clientList to windowList.
     lines = kwin_script(f"""
-for (const w of workspace.clientList())
-    if (w.pid == {pid} && w.caption.startsWith("{DIALOG_NAME}"))
+const all = typeof workspace.windowList === "function" ? workspace.windowList()
+                                                       : workspace.clientList();
+for (const w of all)
+    if (w.pid == {pid} && w.caption.startsWith({json.dumps(title)}))
         out(Math.round(w.bufferGeometry.x) + " " + Math.round(w.bufferGeometry.y));""")
     if len(lines) != 1:
-        say(f"KWin reports {len(lines)} dialog windows of process {pid}")
+        say(f"KWin reports {len(lines)} windows '{title}' of process {pid}")
         return None
     x, y = (int(v) for v in lines[0].split())
     return x, y
@@ -295,7 +340,7 @@ def share(args):
     # The cards are laid out as the dialog fills in: their places are taken once they hold.
     if not wait_for("the dialog's layout to settle", args.timeout, lambda: settled(entries)):
         return 1
-    origin = dialog_window_origin(pid)
+    origin = dialog_window_origin(pid, name(dialog))
     if origin is None:
         return 1
     device = FakeInput(args.fake_input)
@@ -329,6 +374,24 @@ def cancel(args):
     return 0 if wait_for("the dialog to close", args.timeout, lambda: find_dialog() is None) else 1
 
 
+def shortcuts(args):
+    dialog = wait_for("the shortcut dialog", args.timeout, find_shortcuts_dialog)
+    if dialog is None:
+        return 1
+    say("the shortcut dialog is up")
+    # The key sequence shows on a button that records a new one when pressed.
+    offered = [name(acc).strip() for acc in walk(dialog) if role(acc) == "push button"]
+    if args.shortcuts not in offered:
+        say(f"the dialog does not offer {args.shortcuts}: its buttons are {offered}")
+        return 1
+    if not press(dialog, "Cancel" if args.refuse else "OK"):
+        return 1
+    if not wait_for("the shortcut dialog to close", args.timeout,
+                    lambda: find_shortcuts_dialog() is None):
+        return 1
+    return 0
+
+
 def expect_none(args):
     end = time.monotonic() + args.expect_none
     while time.monotonic() < end:
@@ -359,18 +422,26 @@ def main():
     mode.add_argument("--cancel", action="store_true", help="press Cancel")
     mode.add_argument("--expect-none", type=float, metavar="SECONDS",
                       help="fail if the dialog shows up within SECONDS")
+    mode.add_argument("--shortcuts", metavar="KEYS",
+                      help="accept the shortcut dialog, which must offer KEYS")
     mode.add_argument("--window-titles", type=int, metavar="PID",
                       help="print the titles of the windows of process PID")
+    parser.add_argument("--refuse", action="store_true",
+                        help="with --shortcuts: press Cancel instead of OK")
     parser.add_argument("--fake-input", help="the fake input program (qv_kde_fake_input)")
     parser.add_argument("--timeout", type=float, default=60,
                         help="seconds each step may take (default 60)")
     args = parser.parse_args()
     if args.monitors is not None and not args.fake_input:
         parser.error("--monitors needs --fake-input")
+    if args.refuse and args.shortcuts is None:
+        parser.error("--refuse goes with --shortcuts")
     if args.window_titles is not None:
         return window_titles(args)
     if args.expect_none is not None:
         return expect_none(args)
+    if args.shortcuts is not None:
+        return shortcuts(args)
     if args.cancel:
         return cancel(args)
     return share(args)

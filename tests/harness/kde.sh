@@ -9,7 +9,7 @@
 # Sourced, in a test script:
 #     source tests/harness/kde.sh
 #     trap qv_kde_stop EXIT
-#     qv_kde_start [--outputs N] [--size WxH] [--input PROGRAM]
+#     qv_kde_start [--root trixie|forky] [--outputs N] [--size WxH] [--input PROGRAM]
 #     qv_kde_client LOG CMD...     # a client of the session, in the background (as its user)
 #     qv_kde_run CMD...            # the same, in the foreground
 #     qv_kde_key ctrl+alt+j Return # keys, typing, pointer moves and clicks: need --input
@@ -24,23 +24,38 @@
 # piece that failed.
 #
 # Run, around one command (its exit status is the script's; it runs as the session's user):
-#     tests/harness/kde.sh --outputs 2 -- some-test --its-args
+#     tests/harness/kde.sh [--root NAME] --outputs 2 -- some-test --its-args
 #
-# Outputs: KWin 5.27's virtual backend makes all its outputs one size (its --width and
-# --height apply to each; outputs of different sizes are only for KWin's own tests) and lays
-# them out left to right from 0,0; the default is two of 1920x1080. They send no frames to
-# a screen cast: monitor streams stay empty on this backend.
+# Which Plasma: this machine's own (Debian 12: KWin 5.27), or with --root NAME the one of a
+# root of today's Debian made by tests/harness/roots.sh (trixie: Plasma 6.3, forky: Plasma
+# 6.7), run chrooted into it as root; the session's folder lies under /tmp, the same path
+# inside and outside, so that clients on this machine reach its sockets. The start fails with
+# status 77 where that root is not made.
 #
-# KWin's binary carries a file capability (cap_sys_resource) that some sandboxes refuse to
-# exec ("Operation not permitted"): a plain copy of it runs. The session's user is
-# $QV_KDE_USER_NAME (default qvkde, made when missing) when run as root; run as anyone else,
-# the session is that user's own and QV_KDE_ENV only sets the variables.
+# Outputs: KWin's virtual backend makes all its outputs one size (its --width and --height
+# apply to each; outputs of different sizes are only for KWin's own tests) and lays them out
+# left to right from 0,0; the default is two of 1920x1080. They send no frames to a screen
+# cast: monitor streams stay empty on KWin 5.27, and KWin 6, which draws in software here
+# (no GPU render node), refuses to share the screen at all.
+#
+# KWin's binary carries a file capability (cap_sys_resource, cap_sys_nice on KWin 6) that
+# some sandboxes refuse to exec ("Operation not permitted"): a plain copy of it runs. The
+# session's user is $QV_KDE_USER_NAME (default qvkde, made when missing) when run as root;
+# run as anyone else (this machine's Plasma only), the session is that user's own and
+# QV_KDE_ENV only sets the variables.
+#
+# KWin's scripting API was renamed in KWin 6 (windowList, windowAdded, activeWindow, screens
+# for clientList, clientAdded, activeClient, numScreens): the scripts here ask for whichever
+# the running KWin has.
 #
 # Exported after qv_kde_start:
 #     XDG_RUNTIME_DIR, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS (the session's),
+#     QV_KDE_ROOT (the root's name, empty for this machine's Plasma), QV_KDE_VERSION (KWin's
+#     version, MAJOR.MINOR: 5.27, 6.3, 6.7),
 #     QV_KDE_USER (empty when not run as root), QV_KDE_HOME (the user's home, in the
 #     harness's folder), QV_KDE_DIR (the harness's folder, removed at the stop),
-#     QV_KDE_KWIN_LOG (KWin's output, where scripts print),
+#     QV_KDE_KWIN_LOG (KWin's output, where scripts print), QV_KDE_PORTAL_LOG (the output of
+#     KDE's portal backend),
 #     QV_KDE_OUTPUTS ("NAME,X,Y,W,H;..." as KWin reports them, in its order),
 #     QV_KDE_SID (the session id everything runs under)
 #     QV_KDE_ENV (array, not exported): the prefix that runs a command as a session client
@@ -49,6 +64,7 @@
 
 QV_KDE_SELF=$(realpath "${BASH_SOURCE[0]}")
 source "$(dirname "$QV_KDE_SELF")/processes.sh"
+source "$(dirname "$QV_KDE_SELF")/roots.sh"
 
 QV_KDE_PIDS=()
 QV_KDE_DIR=
@@ -62,11 +78,25 @@ QV_KDE_INPUT_COMMANDS=0
 # more than usual on a machine running many tests at once.
 QV_KDE_DEADLINE_S=${QV_KDE_DEADLINE_S:-90}
 readonly QV_KDE_KWIN=/usr/bin/kwin_wayland
-# Debian installs KDE's backend in the multiarch libexec folder.
-QV_KDE_PORTAL_BACKEND=$(ls /usr/libexec/xdg-desktop-portal-kde \
-    /usr/lib/*/libexec/xdg-desktop-portal-kde 2>/dev/null | head -n 1)
-: "${QV_KDE_PORTAL_BACKEND:=/usr/libexec/xdg-desktop-portal-kde}"
 readonly QV_KDE_PORTAL_FRONTEND=/usr/libexec/xdg-desktop-portal
+
+# qv_kde_portal_backend ROOT: where KDE's portal backend is, seen from inside the root ("" for
+# this machine): Debian installs it in the multiarch libexec folder.
+qv_kde_portal_backend() {
+    local found
+    found=$(ls "$1"/usr/libexec/xdg-desktop-portal-kde \
+        "$1"/usr/lib/*/libexec/xdg-desktop-portal-kde 2>/dev/null | head -n 1)
+    found=${found#"$1"}
+    echo "${found:-/usr/libexec/xdg-desktop-portal-kde}"
+}
+
+# qv_kde_version ROOT: KWin's version, MAJOR.MINOR, from the package the root (or this
+# machine) has installed; KWin's own --version would need its binary run.
+qv_kde_version() {
+    local admin=${1:-}/var/lib/dpkg
+    dpkg-query --admindir="$admin" -W -f '${Version}' kwin-wayland 2>/dev/null |
+        sed -n 's/^\([0-9]*:\)\{0,1\}\([0-9]*\.[0-9]*\).*/\2/p'
+}
 
 qv_kde_log() { printf 'kde.sh: %s\n' "$*" >&2; }
 
@@ -97,6 +127,11 @@ qv_kde_inside_wait() { # PIECE LOG COMMAND...
     local piece=$1 log=$2
     shift 2
     qv_wait "$QV_KDE_DEADLINE_S" "$@" || qv_kde_inside_fail "$piece" "$log"
+}
+qv_kde_name_owner_pid() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" 2>/dev/null |
+        awk '/uint32/ { print $2 }'
 }
 qv_kde_pipewire_ready() { pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = "default"'; }
 qv_kde_screencast_served() {
@@ -138,9 +173,18 @@ qv_kde_inside() {
     qv_kde_inside_start wireplumber wireplumber
     qv_kde_inside_wait wireplumber wireplumber.log qv_kde_pipewire_ready
 
-    qv_kde_inside_start portal-kde "$QV_KDE_PORTAL_BACKEND"
+    qv_kde_inside_start portal-kde "$QV_KDE_BACKEND"
+    local backend=$!
     qv_kde_inside_wait portal-kde portal-kde.log \
         qv_kde_has_name org.freedesktop.impl.portal.desktop.kde
+    # KWin 6 calls the portal as it starts, and the bus starts the frontend and KDE's backend
+    # for it (their output goes to the bus's log): the frontend is replaced below, the backend
+    # that owns its name stays. Which log is the backend's, for the tests.
+    if [ "$(qv_kde_name_owner_pid org.freedesktop.impl.portal.desktop.kde)" = "$backend" ]; then
+        echo portal-kde.log >"$dir/portal-kde-log"
+    else
+        echo session-bus.log >"$dir/portal-kde-log"
+    fi
     qv_kde_inside_start portal "$QV_KDE_PORTAL_FRONTEND" -r
     qv_kde_inside_wait portal portal.log qv_kde_screencast_served
 
@@ -179,8 +223,23 @@ qv_kde_script() {
     grep -o "$mark .*" "$QV_KDE_KWIN_LOG" | sed "s/^$mark //" | grep -v '^end$'
 }
 
-# What KWin calls a window: normal, dialog, popup (a menu) or other.
+# Windows and outputs in the words of the running KWin (6 renamed them), and what KWin calls a
+# window: normal, dialog, popup (a menu) or other.
 readonly QV_KDE_WINDOW_JS='
+const kwin6 = typeof workspace.windowList === "function";
+function windows() { return kwin6 ? workspace.windowList() : workspace.clientList(); }
+function activeWindow() { return kwin6 ? workspace.activeWindow : workspace.activeClient; }
+function activate(w) { if (kwin6) workspace.activeWindow = w; else workspace.activeClient = w; }
+function sendToOutput(w, n) { workspace.sendClientToScreen(w, kwin6 ? workspace.screens[n] : n); }
+function windowAdded() { return kwin6 ? workspace.windowAdded : workspace.clientAdded; }
+function windowRemoved() { return kwin6 ? workspace.windowRemoved : workspace.clientRemoved; }
+function outputs() {
+    if (kwin6) return workspace.screens.map(function (o) { return o.geometry; });
+    const found = [];
+    for (let i = 0; i < workspace.numScreens; ++i)
+        found.push(workspace.clientArea(KWin.ScreenArea, i, 1));
+    return found;
+}
 function kind(w) {
     return w.popupWindow ? "popup" : w.dialog ? "dialog" : w.normalWindow ? "normal" : "other";
 }
@@ -198,7 +257,7 @@ function describe(w) {
 qv_kde_windows() {
     local re=${1:-}
     qv_kde_script "$QV_KDE_WINDOW_JS
-for (const w of workspace.clientList()) out(describe(w));" |
+for (const w of windows()) out(describe(w));" |
         awk -v re="$re" '{ caption = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ ?/, "", caption) }
             re == "" || caption ~ re'
 }
@@ -209,8 +268,8 @@ for (const w of workspace.clientList()) out(describe(w));" |
 qv_kde_watch_windows() {
     local file=$QV_KDE_DIR/scripts/watch.js id
     printf '%s\n' "$QV_KDE_WINDOW_JS" \
-        'workspace.clientAdded.connect(function (w) { print("qv-window added " + describe(w)); });' \
-        'workspace.clientRemoved.connect(function (w) { print("qv-window removed " + describe(w)); });' \
+        'windowAdded().connect(function (w) { print("qv-window added " + describe(w)); });' \
+        'windowRemoved().connect(function (w) { print("qv-window removed " + describe(w)); });' \
         'print("qv-window watching");' >"$file"
     chmod 644 "$file"
     id=$("${QV_KDE_ENV[@]}" timeout 20 dbus-send --session --print-reply --dest=org.kde.KWin \
@@ -229,16 +288,24 @@ qv_kde_window_events() { grep -o 'qv-window \(added\|removed\) .*' "$QV_KDE_KWIN
 
 # qv_kde_active_window: the ID of the window that has the focus (empty when none).
 qv_kde_active_window() {
-    qv_kde_script 'if (workspace.activeClient) out(workspace.activeClient.internalId);'
+    qv_kde_script "$QV_KDE_WINDOW_JS
+const active = activeWindow();
+if (active) out(active.internalId);"
+}
+
+# qv_kde_on_window ID JS: runs the JavaScript with `w` the window whose internal id is ID (the
+# functions of QV_KDE_WINDOW_JS at hand: activate(w), sendToOutput(w, N)...).
+qv_kde_on_window() {
+    qv_kde_script "$QV_KDE_WINDOW_JS
+for (const w of windows()) if (w.internalId == \"$1\") { $2 }" >/dev/null
 }
 
 # "NAME,X,Y,W,H" per line, as KWin reports its outputs.
 qv_kde_reported_outputs() {
-    qv_kde_script '
-for (let i = 0; i < workspace.numScreens; ++i) {
-    const g = workspace.clientArea(KWin.ScreenArea, i, 1);
-    out("OUTPUT-" + (i + 1) + "," + g.x + "," + g.y + "," + g.width + "," + g.height);
-}'
+    qv_kde_script "$QV_KDE_WINDOW_JS
+outputs().forEach(function (g, i) {
+    out(\"OUTPUT-\" + (i + 1) + \",\" + g.x + \",\" + g.y + \",\" + g.width + \",\" + g.height);
+});"
 }
 
 # --- clients ---------------------------------------------------------------------------------
@@ -319,8 +386,10 @@ qv_kde_status_final_or_gone() { qv_kde_status_final || qv_gone "$QV_KDE_SID"; }
 
 qv_kde_start() {
     local count=2 size=1920x1080 input=
+    QV_KDE_ROOT=
     while [ $# -gt 0 ]; do
         case $1 in
+        --root) QV_KDE_ROOT=${2:-}; shift 2 || return 2 ;;
         --outputs) count=$2; shift 2 ;;
         --size) size=$2; shift 2 ;;
         --input) input=$2; shift 2 ;;
@@ -331,14 +400,40 @@ qv_kde_start() {
         qv_kde_log "--outputs takes 1 to 9, --size WIDTHxHEIGHT"
         return 2
     fi
-    local missing
-    for missing in "$QV_KDE_KWIN" "$QV_KDE_PORTAL_BACKEND" "$QV_KDE_PORTAL_FRONTEND" \
+    # Where the desktop's programs are: "" for this machine, else the root's folder; and the
+    # prefix that runs the session there.
+    local root='' inside=()
+    if [ -n "$QV_KDE_ROOT" ]; then
+        if [ "$(id -u)" != 0 ]; then
+            qv_kde_log "run as root: a desktop of a root runs chrooted, as a user of its own"
+            return 2
+        fi
+        if ! qv_root_ready "$QV_KDE_ROOT"; then
+            qv_kde_log "the $QV_KDE_ROOT root is not made: tests/harness/roots.sh make $QV_KDE_ROOT"
+            return 77
+        fi
+        root=$(qv_root_path "$QV_KDE_ROOT")
+        inside=("$QV_ROOTS_SELF" enter "$QV_KDE_ROOT" --)
+    fi
+    local backend missing
+    backend=$(qv_kde_portal_backend "$root")
+    for missing in "$QV_KDE_KWIN" "$backend" "$QV_KDE_PORTAL_FRONTEND" \
         /usr/bin/pipewire /usr/bin/wireplumber /usr/bin/dbus-daemon; do
-        if [ ! -x "$missing" ]; then
-            qv_kde_log "$missing is not installed (tests/harness/desktop-packages.txt)"
+        if [ ! -x "$root$missing" ]; then
+            if [ -n "$root" ]; then
+                qv_kde_log "$missing is not in the $QV_KDE_ROOT root (tests/harness/roots/kde.txt)"
+            else
+                qv_kde_log "$missing is not installed (tests/harness/desktop-packages.txt)"
+            fi
             return 1
         fi
     done
+    QV_KDE_VERSION=$(qv_kde_version "$root")
+    if [ -z "$QV_KDE_VERSION" ]; then
+        qv_kde_log "no version of kwin-wayland${QV_KDE_ROOT:+ in the $QV_KDE_ROOT root}"
+        return 1
+    fi
+    export QV_KDE_ROOT QV_KDE_VERSION
 
     QV_KDE_USER=
     if [ "$(id -u)" = 0 ]; then
@@ -347,15 +442,21 @@ qv_kde_start() {
             qv_kde_log "could not make the user $QV_KDE_USER that the desktop runs as"
             return 1
         fi
+        if [ -n "$root" ] && ! qv_root_user "$QV_KDE_ROOT" "$QV_KDE_USER"; then
+            qv_kde_log "could not make the user $QV_KDE_USER in the $QV_KDE_ROOT root"
+            return 1
+        fi
     fi
     # The folder is the test's; the runtime folder and home in it the session user's.
     QV_KDE_DIR=$(mktemp -d /tmp/quenvale-kde.XXXXXX)
     chmod 755 "$QV_KDE_DIR"
     local dir=$QV_KDE_DIR runtime=$QV_KDE_DIR/runtime
     mkdir -m 700 "$runtime"
-    mkdir -m 755 "$dir/home" "$dir/scripts" "$dir/portals"
+    mkdir -m 755 "$dir/home" "$dir/scripts" "$dir/portals" "$dir/harness"
+    # The session runs this script from the folder: a root sees /tmp, not this tree.
+    cp "$QV_KDE_SELF" "$(dirname "$QV_KDE_SELF")/processes.sh" "$QV_ROOTS_SELF" "$dir/harness/"
     # Only KDE's backend: the frontend would otherwise borrow another installed one.
-    cp /usr/share/xdg-desktop-portal/portals/kde.portal "$dir/portals/"
+    cp "$root/usr/share/xdg-desktop-portal/portals/kde.portal" "$dir/portals/"
     cat >"$dir/system-bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -371,11 +472,17 @@ qv_kde_start() {
   </policy>
 </busconfig>
 CONF
-    cp "$QV_KDE_KWIN" "$dir/kwin_wayland"
+    cp "$root$QV_KDE_KWIN" "$dir/kwin_wayland"
+    # KWin holds the pointer at the edge between two outputs for the first 100 pixels of a
+    # move across it (KWin 6.3 also for the fake input's moves to a point, which then fall
+    # short): no barriers, so that a move lands where it was sent.
+    mkdir -p "$dir/home/.config"
+    printf '[EdgeBarrier]\nCornerBarrier=false\nEdgeBarrier=0\n' >"$dir/home/.config/kwinrc"
     : >"$dir/status"
     chmod 644 "$dir/system-bus.conf" "$dir/portals/kde.portal"
     if [ -n "$QV_KDE_USER" ]; then
-        chown "$QV_KDE_USER:" "$runtime" "$dir/home" "$dir/scripts" "$dir/status" "$dir"
+        chown -R "$QV_KDE_USER:" "$dir/home"
+        chown "$QV_KDE_USER:" "$runtime" "$dir/scripts" "$dir/status" "$dir"
     fi
     # The folder's own files (logs) are written by the session's user: it owns the folder,
     # root (the test) reads everything.
@@ -388,13 +495,21 @@ CONF
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/system-bus"
         "XDG_DESKTOP_PORTAL_DIR=$dir/portals" "QT_QPA_PLATFORM=wayland"
         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" "QV_KDE_DEADLINE_S=$QV_KDE_DEADLINE_S"
-        "QV_KDE_WIDTH=$width" "QV_KDE_HEIGHT=$height" "QV_KDE_COUNT=$count")
+        "QV_KDE_WIDTH=$width" "QV_KDE_HEIGHT=$height" "QV_KDE_COUNT=$count"
+        "QV_KDE_BACKEND=$backend")
+    # A Plasma 6 session says so to its programs (KDE's platform theme, the portal's dialogs,
+    # Qt's own KDE theme for the clients); this machine's 5.27 session runs as it always has.
+    local version_env=()
+    if [ "${QV_KDE_VERSION%%.*}" -ge 6 ]; then
+        version_env=("KDE_SESSION_VERSION=${QV_KDE_VERSION%%.*}")
+        user_env+=("${version_env[@]}")
+    fi
     local prefix=()
     [ -n "$QV_KDE_USER" ] && prefix=(runuser -u "$QV_KDE_USER" --)
     # One new session for all of it; its id is read back from the inside (setsid forks when
     # this shell made the job a process group leader, so $! need not be it).
-    setsid "${prefix[@]}" "${user_env[@]}" bash "$QV_KDE_SELF" --session "$dir" \
-        >"$dir/session.log" 2>&1 </dev/null &
+    setsid "${inside[@]}" "${prefix[@]}" "${user_env[@]}" \
+        bash "$dir/harness/kde.sh" --session "$dir" >"$dir/session.log" 2>&1 </dev/null &
     QV_KDE_LEADER=$!
     if ! qv_wait 30 qv_kde_sid_known; then
         qv_kde_fail_with_log "the session did not start" "$dir/session.log"
@@ -432,10 +547,12 @@ CONF
     export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-0
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
     export QV_KDE_USER QV_KDE_DIR QV_KDE_SID QV_KDE_HOME=$dir/home QV_KDE_KWIN_LOG=$dir/kwin.log
+    QV_KDE_PORTAL_LOG=$dir/$(cat "$dir/portal-kde-log")
+    export QV_KDE_PORTAL_LOG
     QV_KDE_ENV=("${prefix[@]}" env "HOME=$dir/home" "XDG_RUNTIME_DIR=$runtime"
         "WAYLAND_DISPLAY=wayland-0" "DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus"
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/system-bus" "XDG_CURRENT_DESKTOP=KDE"
-        "XDG_SESSION_TYPE=wayland" "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
+        "XDG_SESSION_TYPE=wayland" "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" "${version_env[@]}")
 
     # KWin's outputs as asked for: side by side from 0,0.
     local expected=() i

@@ -7,7 +7,7 @@
 # watcher sees windows come and go; after the stop nothing of the session is left.
 # Arguments: kde.sh's options.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_session "$@"
+e2e_session --no-desktop-file "$@"
 
 # --- the session
 user=${QV_KDE_USER:-$(id -un)}
@@ -18,9 +18,11 @@ for piece in dbus-daemon kwin_wayland pipewire wireplumber xdg-desktop-por; do
     e2e_check "$piece runs in the session ($(session_commands))" \
         grep -qw -- "$piece" <<<"$(session_commands)"
 done
-# The session's leader is runuser (root, when run as root), which runs the rest as the user.
+# The session's leader is runuser (root, when run as root), which runs the rest as the user;
+# on a root's desktop the leader enters the root and runuser runs inside.
 e2e_expect_eq "every process of the session below its leader runs as $user" "$user" \
-    "$(ps -o pid=,user= -s "$QV_KDE_SID" | awk -v sid="$QV_KDE_SID" '$1 != sid { print $2 }' |
+    "$(ps -o pid=,user=,comm= -s "$QV_KDE_SID" |
+        awk -v sid="$QV_KDE_SID" '$1 != sid && $3 != "runuser" { print $2 }' |
         sort -u | tr -d '\n')"
 outputs=$(tr ';' '\n' <<<"$QV_KDE_OUTPUTS")
 e2e_expect_eq "KWin reports the outputs asked for" "$outputs" "$(qv_kde_reported_outputs)"
@@ -29,7 +31,9 @@ portal_version() {
         /org/freedesktop/portal/desktop org.freedesktop.DBus.Properties.Get \
         "string:org.freedesktop.portal.$1" string:version 2>/dev/null | awk '/uint32/ { print $3 }'
 }
-e2e_expect_eq "the portal's ScreenCast (KDE's backend)" 4 "$(portal_version ScreenCast)"
+screencast_version=$(portal_version ScreenCast)
+e2e_check "the portal's ScreenCast (KDE's backend), version $screencast_version" \
+    [ "${screencast_version:-0}" -ge 4 ]
 e2e_check "the portal's GlobalShortcuts (KDE's backend)" [ -n "$(portal_version GlobalShortcuts)" ]
 
 # --- a Qt client: clicks, keys, its menu and its message box
@@ -53,7 +57,7 @@ on_output() { # X Y W H: the probe lies inside
 }
 n=0
 while IFS=, read -r name x y w h; do
-    e2e_kde_on_window "$probe" "workspace.sendClientToScreen(w, $n);"
+    e2e_kde_on_window "$probe" "sendToOutput(w, $n);"
     n=$((n + 1))
     e2e_wait "$E2E_DEADLINE" "the probe to move onto $name" on_output "$x" "$y" "$w" "$h"
     probe_mark

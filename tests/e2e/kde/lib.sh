@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The KDE end-to-end tests' side of the harness: a private headless KDE Plasma desktop
-# (tests/harness/kde.sh: KWin, the portal with KDE's backend, PipeWire), clients run as the
-# session's user, windows found through KWin's scripting API, keys and clicks through KWin's
-# fake input (qv_kde_fake_input), the desktop's screen-sharing dialog answered over AT-SPI
+# (tests/harness/kde.sh: KWin, the portal with KDE's backend, PipeWire; this machine's Plasma
+# 5.27 or that of a root of today's Debian), clients run as the session's user, windows found
+# through KWin's scripting API, keys and clicks through KWin's fake input (qv_kde_fake_input),
+# the desktop's screen-sharing and shortcut dialogs answered over AT-SPI
 # (tests/desktop/kde_dialog.py). Everything else (steps, waits, failures, the cleanup, the
 # program's echoed menus and message boxes, the menu's keys) is the Linux program's harness
 # (../linux/lib.sh over ../common.sh); only what differs on KDE is replaced here.
@@ -22,14 +23,37 @@ e2e_kde_keep_logs() {
     cp "$QV_KDE_DIR"/*.log "$E2E_ART/kde/" 2>/dev/null
 }
 
-# e2e_session OPTIONS...: the private desktop (qv_kde_start's options) with the fake input
-# device, and the program's places: a home, a state folder and an output folder the
-# session's user owns, a browser that only records the address it is given.
+# e2e_session [--no-desktop-file] OPTIONS...: the private desktop (qv_kde_start's options:
+# this machine's Plasma, or with --root NAME that of a root) with the fake input device, and
+# the program's places: a home, a state folder and an output folder the session's user owns,
+# a browser that only records the address it is given. The program is installed for the
+# desktop's portal (e2e_desktop_entry) unless --no-desktop-file says otherwise: a program run
+# from the build tree, as a developer does (E2E_KDE_DESKTOP_FILE says which, 1 or 0). A root
+# that is not made skips the test (status 77).
 e2e_session() {
-    e2e_step "the KDE desktop: $*"
+    local options=()
+    E2E_KDE_DESKTOP_FILE=1
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --no-desktop-file) E2E_KDE_DESKTOP_FILE=0 ;;
+        *) options+=("$1") ;;
+        esac
+        shift
+    done
+    e2e_step "the KDE desktop: ${options[*]}"
     chmod 755 "$E2E_DIR"
     e2e_on_exit e2e_kde_keep_logs
-    qv_kde_start --input "$QV_FAKE_INPUT" "$@" || e2e_fail "no KDE desktop"
+    local status=0
+    qv_kde_start --input "$QV_FAKE_INPUT" "${options[@]}" || status=$?
+    if ((status == 77)); then
+        e2e_log "skipped: the root is not made (tests/harness/roots.sh make ${QV_KDE_ROOT:-})"
+        exit 77
+    fi
+    ((status == 0)) || e2e_fail "no KDE desktop"
+    e2e_step "KWin $QV_KDE_VERSION${QV_KDE_ROOT:+ (the $QV_KDE_ROOT root)}"
+    if ((E2E_KDE_DESKTOP_FILE)); then
+        e2e_desktop_entry "$QV_KDE_HOME/.local/share" "${QV_KDE_USER:-}"
+    fi
     unset DISPLAY QT_QPA_PLATFORMTHEME
     qv_kde_user_dir "$E2E_DIR/home" "$E2E_DIR/state" "$E2E_DIR/out"
     # The session's user writes the sanitizer reports of the programs it runs.
@@ -86,14 +110,11 @@ e2e_title() {
 
 e2e_has_focus() { [ "$(qv_kde_active_window)" = "$1" ]; }
 
-# e2e_kde_on_window ID JS: runs the JavaScript with `w` the window.
-e2e_kde_on_window() {
-    qv_kde_script "for (const w of workspace.clientList()) if (w.internalId == \"$1\") { $2 }" \
-        >/dev/null
-}
+# e2e_kde_on_window ID JS: runs the JavaScript with `w` the window (qv_kde_on_window).
+e2e_kde_on_window() { qv_kde_on_window "$@"; }
 
 e2e_focus() {
-    e2e_kde_on_window "$1" 'workspace.activeClient = w;'
+    e2e_kde_on_window "$1" 'activate(w);'
     e2e_wait "$E2E_DEADLINE" "window $1 to take the focus" e2e_has_focus "$1"
 }
 
@@ -190,11 +211,24 @@ e2e_save_as() {
     e2e_keys Return
 }
 
-# --- the desktop's screen-sharing dialog
+# --- the desktop's dialogs: screen sharing, and global shortcuts (Plasma 6.4 and later)
 
-# e2e_dialog_windows: how many screen-sharing dialogs KWin has shown so far.
+# e2e_kde_version_at_least MAJOR.MINOR: the desktop's KWin is that version or later.
+e2e_kde_version_at_least() {
+    [ "$(printf '%s\n' "$1" "$QV_KDE_VERSION" | sort -V | head -n 1)" = "$1" ]
+}
+
+# e2e_dialog_windows: how many screen-sharing dialogs KWin has shown so far ("Screen Sharing"
+# up to Plasma 6.3, "Share screen with APP" later).
 e2e_dialog_windows() {
-    qv_kde_window_events | awk '$1 == "added" && / Screen Sharing/ { ++n } END { print n + 0 }'
+    qv_kde_window_events |
+        awk '$1 == "added" && / (Screen Sharing|Share screen with)/ { ++n } END { print n + 0 }'
+}
+
+# e2e_shortcut_dialog_windows: how many "Global Shortcuts Requested" dialogs KWin has shown.
+e2e_shortcut_dialog_windows() {
+    qv_kde_window_events |
+        awk '$1 == "added" && / Global Shortcuts Requested$/ { ++n } END { print n + 0 }'
 }
 
 # e2e_kde_dialog ARGS...: kde_dialog.py as a client of the session; its output in
