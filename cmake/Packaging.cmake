@@ -101,6 +101,16 @@ if(NOT QUENVALE_SANITIZE)
             # apt-get and dpkg take one machine-wide lock.
             RESOURCE_LOCK dpkg
             ENVIRONMENT "E2E_NAME=package_deb;E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;QV_MENU_KEYS=$<TARGET_FILE:qv_menu_keys>;QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_APP_ID=${QUENVALE_APP_ID};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
+        # The same package installed with apt into the Debian 13 root of tests/harness/roots.sh
+        # (in an overlay: the root stays as it is) and started there; skipped where that root
+        # is not made. apt may download a few hundred megabytes there on a slow network. It
+        # uses the root's dpkg, not this machine's: no lock with package_deb.
+        add_test(NAME package_deb_trixie COMMAND bash ${qv_package_tests}/deb_trixie.sh)
+        set_tests_properties(package_deb_trixie PROPERTIES
+            LABELS "packages;roots"
+            TIMEOUT 900
+            SKIP_RETURN_CODE 77
+            ENVIRONMENT "E2E_NAME=package_deb_trixie;E2E_WORK=${CMAKE_BINARY_DIR}/tests/packages-work;E2E_TIME_LIMIT=870;QV_DEB=${QUENVALE_PACKAGE_DIR}/quenvale_${PROJECT_VERSION}_amd64.deb;QV_VERSION=${PROJECT_VERSION};QV_APP_ID=${QUENVALE_APP_ID};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_XVFB=${PROJECT_SOURCE_DIR}/tests/harness/xvfb.sh")
     else()
         foreach(case "installer|windows_installer.sh|${qv_setup}" "zip|windows_zip.sh|${qv_zip}")
             string(REPLACE "|" ";" parts "${case}")
