@@ -116,7 +116,8 @@ qv_root_mounts() {
 # root, with /proc, /sys, /dev, /dev/pts, /dev/shm, /tmp and each FOLDER bound into it at the
 # same path, in a mount namespace of its own: the binds exist only for COMMAND and what it
 # starts, and go when the last of them ends, however they end (nothing is left mounted on the
-# machine). Run as root.
+# machine). Run as root. Run as `roots.sh enter`, the script becomes COMMAND (exec): its PID
+# is COMMAND's, for the caller to end.
 qv_root_enter() {
     local root=$1 binds=()
     [[ $root == /* ]] || root=$(qv_root_path "$root")
@@ -126,7 +127,9 @@ qv_root_enter() {
         shift 2
     done
     [ "${1:-}" = -- ] && shift
-    unshare --mount --propagation private -- bash -c '
+    local run=()
+    [ "${QV_ROOT_EXEC:-0}" = 1 ] && run=(exec)
+    "${run[@]}" unshare --mount --propagation private -- bash -c '
         set -e
         source "$1"
         root=$2
@@ -260,7 +263,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     ready) qv_root_ready "$name" ;;
     enter)
         shift 2
-        qv_root_enter "$name" "$@"
+        QV_ROOT_EXEC=1 qv_root_enter "$name" "$@"
         ;;
     *)
         echo "usage: $0 make|path|ready NAME | enter NAME -- COMMAND..." >&2

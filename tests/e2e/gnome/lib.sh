@@ -19,12 +19,16 @@ E2E_INPUT_FD=
 E2E_INPUT_COMMANDS=0
 E2E_INPUT_OUT=
 
-# e2e_session [--root NAME] [--no-desktop-file]: the private GNOME desktop (this machine's, or
-# that of a root: tests/harness/gnome.sh), the input tool, and the program's places: a home
-# and an output folder the session's user owns, a browser that only records the address it
-# is given. The program is installed for the desktop's portal (e2e_desktop_entry) unless
-# --no-desktop-file says otherwise: a program run from the build tree, as a developer does.
+# e2e_session [--root NAME] [--no-desktop-file | --through-run] [--inside-root]: the private
+# GNOME desktop (this machine's, or that of a root: tests/harness/gnome.sh), the input tool,
+# and the program's places: a home and an output folder the session's user owns, a browser
+# that only records the address it is given. The program is installed for the desktop's
+# portal (e2e_desktop_entry) unless told otherwise: --no-desktop-file runs it as from the
+# build tree, without one; --through-run starts it with scripts/run, which gives it one while
+# it runs. --inside-root runs the program in the desktop's root, with that Debian's Qt.
 # A root that is not made skips the test (status 77).
+E2E_THROUGH_RUN=0
+E2E_INSIDE_ROOT=0
 e2e_session() {
     local options=() entry=1
     while [ $# -gt 0 ]; do
@@ -35,6 +39,14 @@ e2e_session() {
             ;;
         --no-desktop-file)
             entry=0
+            shift
+            ;;
+        --through-run)
+            entry=0 E2E_THROUGH_RUN=1
+            shift
+            ;;
+        --inside-root)
+            E2E_INSIDE_ROOT=1
             shift
             ;;
         *) e2e_fail "e2e_session: unknown option $1" ;;
@@ -50,7 +62,14 @@ e2e_session() {
     fi
     ((status == 0)) || e2e_fail "no GNOME session"
     e2e_step "GNOME $QV_GNOME_VERSION"
-    ((entry)) && e2e_desktop_entry "$QV_GNOME_DIR/home/.local/share" "$QV_GNOME_USER"
+    if ((entry)); then
+        e2e_desktop_entry "$QV_GNOME_DIR/home/.local/share" "$QV_GNOME_USER"
+    elif ((E2E_THROUGH_RUN || E2E_INSIDE_ROOT)); then
+        # A program the desktop's root can see too (its Exec must exist there).
+        mkdir -p "$E2E_DIR/bin" && cp "$QV_APP" "$E2E_DIR/bin/quenvale" && chmod 755 "$E2E_DIR/bin" ||
+            e2e_fail "could not copy $QV_APP"
+        QV_APP=$E2E_DIR/bin/quenvale
+    fi
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_gnome_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
     # The restore token in the default place, ~/.local/state of the test's home.
@@ -130,12 +149,28 @@ e2e_press_in() {
 # --- the program
 
 # e2e_start_app [NAME]: the program as a client of the session, its stderr in
-# $E2E_ART/NAME.stderr; E2E_APP_PID and E2E_APP_LOG are the new program's. It runs in the
-# output folder, where its save dialog first opens (see e2e_save_as).
+# $E2E_ART/NAME.stderr; E2E_APP_PID and E2E_APP_LOG are the new program's (with
+# --through-run: scripts/run's, which ends with the program). It runs in the output folder,
+# where its save dialog first opens (see e2e_save_as).
 e2e_start_app() {
     e2e_app_starting "${1:-app}"
     cd "$E2E_DIR/out" || e2e_fail "no output folder"
-    qv_gnome_client "$E2E_APP_LOG" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 "$QV_APP"
+    local start=("$QV_APP")
+    if ((E2E_THROUGH_RUN)); then
+        qv_gnome_user_dir "$E2E_DIR/run-logs"
+        # The user's data folder is the desktop's (the program's home is the test's own).
+        start=("QUENVALE_LOGS=$E2E_DIR/run-logs" "XDG_DATA_HOME=$QV_GNOME_DIR/home/.local/share"
+            "$QV_SOURCE_DIR/scripts/run" --program "$QV_APP")
+    fi
+    if ((E2E_INSIDE_ROOT)); then
+        # chroot starts in the root's /: back to the output folder.
+        "${QV_GNOME_INSIDE[@]}" "${QV_GNOME_ENV[@]}" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 \
+            env --chdir="$E2E_DIR/out" "${start[@]}" >"$E2E_APP_LOG" 2>&1 </dev/null &
+        QV_GNOME_CLIENT_PID=$!
+        qv_gnome_own "$QV_GNOME_CLIENT_PID"
+    else
+        qv_gnome_client "$E2E_APP_LOG" "${E2E_CLIENT_ENV[@]}" QUENVALE_ECHO_DIALOGS=1 "${start[@]}"
+    fi
     E2E_APP_PID=$QV_GNOME_CLIENT_PID
     cd - >/dev/null || e2e_fail "no way back from the output folder"
 }

@@ -11,6 +11,9 @@
 # it without a dialog. Elsewhere (GNOME 43) the program says first that it has no hotkey.
 # The first start runs with the desktop's window animations on (as on a machine with a GPU),
 # the second with them off (as the user may set them): no grab shows the window either way.
+# Started through scripts/run (--through-run), the program has its desktop file for as long as
+# it runs; run in the desktop's root (--inside-root), it uses that Debian's Qt, which may tell
+# the portal the application id itself (Qt 6.11): the program does not tell it a second time.
 # Arguments: e2e_session's (--root NAME: the GNOME of a root of today's Debian).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_session "$@"
@@ -175,6 +178,12 @@ if ((SHORTCUTS)); then
     e2e_dialog --shortcuts || e2e_fail "the shortcut dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
 fi
 expect_hotkey first
+readonly ENTRY=$QV_GNOME_DIR/home/.local/share/applications/$QV_APP_ID.desktop
+if ((E2E_THROUGH_RUN)); then
+    e2e_check "scripts/run gave the program its desktop file" test -s "$ENTRY"
+fi
+e2e_check "the program told the portal its id once (Qt did not fail to)" \
+    e2e_not grep -q "Failed to register with host portal" "$E2E_APP_LOG"
 e2e_step "the desktop's dialog: every monitor, Share"
 e2e_dialog || e2e_fail "the screen-sharing dialog: $(tail -n 1 "$E2E_ART/dialog.out")"
 e2e_wait "$E2E_DEADLINE" "both monitors' streams" streaming
@@ -190,6 +199,9 @@ e2e_expect_eq "its folder is the user's alone" 700 "$(stat -c %a "$(dirname "$TO
 first_token=$(cat "$TOKEN")
 check_pictures first
 e2e_close_app
+if ((E2E_THROUGH_RUN)); then
+    e2e_check "the desktop file went with the program" test ! -e "$ENTRY"
+fi
 
 # --- the second start, with the desktop's animations off: the token, no dialog, the same
 # pictures
