@@ -108,9 +108,12 @@ bool tellPortalTheApplicationId() {
         return true;
     const portal::RegistrationResult r =
         portal::registerApplication(bus, QString::fromLatin1(kApplicationId));
-    if (std::getenv("QUENVALE_DEBUG"))
-        std::fprintf(stderr, "quenvale: the portal's registry: %d %s\n", int(r.outcome),
+    if (std::getenv("QUENVALE_DEBUG")) {
+        static constexpr const char* kOutcomes[] = {"took the id", "had it already", "is not there",
+                                                    "refused the id"};
+        std::fprintf(stderr, "quenvale: the portal's registry %s %s\n", kOutcomes[int(r.outcome)],
                      qPrintable(r.error));
+    }
     if (r.outcome != portal::Registration::Refused)
         return true;
     std::fprintf(stderr, kUnknownToPortalStderr, kApplicationId, qPrintable(r.error),
