@@ -286,6 +286,20 @@ SCRIPT
         QT_QPA_PLATFORM=wayland "$@")
 }
 
+# e2e_start_desktop WHAT COMMAND...: starts a test's desktop with a harness's start function
+# (qv_gnome_start, qv_kde_start, qv_sway_start); a desktop that needs a root that is not made
+# (status 77) skips the test, any other failure fails it.
+e2e_start_desktop() {
+    local what=$1 status=0
+    shift
+    "$@" || status=$?
+    if ((status == 77)); then
+        e2e_log "skipped: $what needs a root that is not made (tests/harness/roots.sh make NAME)"
+        exit 77
+    fi
+    ((status == 0)) || e2e_fail "no $what"
+}
+
 # e2e_desktop_entry DATA-HOME OWNER: installs the program for a desktop's portal, as a package
 # would: its desktop file, named by the application id ($QV_APP_ID), in DATA-HOME/applications
 # (the session user's ~/.local/share: the portal looks there), its Exec the program itself.

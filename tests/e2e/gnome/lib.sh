@@ -54,13 +54,7 @@ e2e_session() {
     done
     e2e_step "the GNOME session ${options[*]}"
     chmod 755 "$E2E_DIR"
-    local status=0
-    QV_GNOME_LOG_DIR=$E2E_ART qv_gnome_start "${options[@]}" || status=$?
-    if ((status == 77)); then
-        e2e_log "skipped: the root is not made (tests/harness/roots.sh make ${options[1]})"
-        exit 77
-    fi
-    ((status == 0)) || e2e_fail "no GNOME session"
+    QV_GNOME_LOG_DIR=$E2E_ART e2e_start_desktop "the GNOME session" qv_gnome_start "${options[@]}"
     e2e_step "GNOME $QV_GNOME_VERSION"
     if ((entry)); then
         e2e_desktop_entry "$QV_GNOME_DIR/home/.local/share" "$QV_GNOME_USER"

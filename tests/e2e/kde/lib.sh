@@ -43,13 +43,7 @@ e2e_session() {
     e2e_step "the KDE desktop: ${options[*]}"
     chmod 755 "$E2E_DIR"
     e2e_on_exit e2e_kde_keep_logs
-    local status=0
-    qv_kde_start --input "$QV_FAKE_INPUT" "${options[@]}" || status=$?
-    if ((status == 77)); then
-        e2e_log "skipped: the root is not made (tests/harness/roots.sh make ${QV_KDE_ROOT:-})"
-        exit 77
-    fi
-    ((status == 0)) || e2e_fail "no KDE desktop"
+    e2e_start_desktop "the KDE desktop" qv_kde_start --input "$QV_FAKE_INPUT" "${options[@]}"
     e2e_step "KWin $QV_KDE_VERSION${QV_KDE_ROOT:+ (the $QV_KDE_ROOT root)}"
     if ((E2E_KDE_DESKTOP_FILE)); then
         e2e_desktop_entry "$QV_KDE_HOME/.local/share" "${QV_KDE_USER:-}"
