@@ -2,11 +2,13 @@
 # A private Wayland desktop for one test: sway running headless (no GPU, no input devices)
 # with outputs of known sizes at known places, each showing a known picture, and optionally
 # a virtual pointer for clicking; every process it starts is recorded and ended by its PID.
+# The same with labwc, the other wlroots compositor the program is proven on.
 #
 # Sourced, in a test script:
 #     source tests/harness/sway.sh
 #     trap qv_sway_stop EXIT
 #     qv_sway_start --layout three [--scale 2] [--transform 90] [--pointer PROGRAM]
+#                   [--root NAME] [--compositor sway|labwc]
 #     qv_sway_client LOG some-client        # a client of the session (as its user)
 #     qv_sway_click X Y [right]             # needs --pointer (qv_virtual_pointer)
 #     qv_sway_stop                          # also safe to call twice, and from a trap
@@ -14,6 +16,21 @@
 #
 # Run, around one command (its exit status is the script's; it runs as the session's user):
 #     tests/harness/sway.sh --layout two -- some-test --its-args
+#
+# Which compositor: this machine's sway (Debian 12: sway 1.7, wlroots 0.15), or with --root
+# NAME the one of a root of today's Debian made by tests/harness/roots.sh (forky: sway 1.12
+# and labwc 0.20, wlroots 0.20), run chrooted into it under `setsid` (its session id ends
+# it and everything it started); the runtime folder lies under /tmp, the same path inside
+# and outside, so that the clients on this machine reach its sockets. The start fails with
+# status 77 where that root is not made, or where the compositor is not installed.
+#
+# --compositor labwc (from a root: Debian 12 has none) runs labwc's headless backend with a
+# config of its own: its outputs are the backend's, 1280x720 each, side by side (layout
+# "twin"; labwc sets no modes or places from its config), and swaybg, started by its
+# autostart, shows the pictures. labwc has no IPC: SWAYSOCK is empty, the outputs are not
+# read back, and the pictures are seen through QV_DESKTOP_PIXELS (a program printing the
+# colours of desktop points, tests/wayland's qv_desktop_pixels). A window titled
+# "Quenvale..." is placed without decorations at QV_SWAY_WINDOW_AT, as sway floats it.
 #
 # sway refuses to run as root. Run as root (CI, containers), the session belongs to the
 # unprivileged user $QV_SWAY_USER (default qvsway, created when missing), and every client
@@ -28,6 +45,8 @@
 #     two     HEADLESS-1 1920x1080 at 0,0;  HEADLESS-2 1280x1024 right of it, at 1920,0
 #     three   HEADLESS-1 1920x1080 at 0,0;  HEADLESS-2 1280x1024 left of it, at -1280,0;
 #             HEADLESS-3 1024x768 above it, at 448,-768
+#     twin    HEADLESS-1 1280x720 at 0,0;   HEADLESS-2 1280x720 right of it, at 1280,0
+#             (on labwc HEADLESS-2 is the first, at 0,0, and HEADLESS-1 the second)
 # --scale F and --transform T (90, 180, 270, flipped...) apply to HEADLESS-2: its mode stays
 # the size above (its own pixels); its place in the layout then has the logical size
 # (turned for 90 and 270, divided by F), and its neighbour's position follows from that.
@@ -41,6 +60,9 @@
 # Exported after qv_sway_start:
 #     WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR (the session's, 0700, the user's own),
 #     QV_SWAY_LAYOUT, QV_SWAY_USER (empty when not run as root),
+#     QV_SWAY_COMPOSITOR ("sway 1.12", "labwc 0.20.2": the compositor and its version),
+#     QV_SWAY_ROOT (the root's name, empty for this machine's sway),
+#     QV_SWAY_WINDOW_AT ("X,Y" where labwc puts the program's window; empty on sway),
 #     QV_SWAY_OUTPUTS ("NAME,X,Y,W,H;..." logical rectangles in sway's order),
 #     QV_SWAY_PIXELS ("NAME,W,H;..." each output's own pixel size, upright),
 #     QV_SWAY_BOX ("X,Y,W,H": the rectangle around all outputs)
@@ -50,11 +72,14 @@
 #     QV_SWAY_PIDS (array, not exported): the PIDs qv_sway_stop ends.
 
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
 
 QV_SWAY_PIDS=()
+QV_SWAY_SID=
 QV_SWAY_DIR=
 QV_SWAY_WATCHDOG=
 QV_SWAY_ENV=()
+QV_SWAY_INSIDE=()
 QV_SWAY_POINTER_FD=
 QV_SWAY_POINTER_COMMANDS=0
 # Seconds each step of the start may take (sockets, outputs, pictures, pointer): on a
@@ -62,6 +87,8 @@ QV_SWAY_POINTER_COMMANDS=0
 QV_SWAY_DEADLINE_S=${QV_SWAY_DEADLINE_S:-60}
 readonly QV_SWAY_MARKER=40
 readonly QV_SWAY_CORNER_COLOURS=(FF0000 00FF00 FFFF00 FF00FF)
+# Where labwc puts the program's main window (its content's top-left corner), on output 1.
+readonly QV_SWAY_LABWC_WINDOW=240,40
 
 qv_sway_log() { printf 'sway.sh: %s\n' "$*" >&2; }
 
@@ -82,6 +109,7 @@ qv_sway_layout() {
     one) echo "1920 1080 origin" ;;
     two) printf '%s\n' "1920 1080 origin" "1280 1024 right" ;;
     three) printf '%s\n' "1920 1080 origin" "1280 1024 left" "1024 768 above" ;;
+    twin) printf '%s\n' "1280 720 origin" "1280 720 right" ;;
     *) return 1 ;;
     esac
 }
@@ -111,6 +139,7 @@ qv_sway_reported_outputs() {
 }
 
 qv_sway_outputs_are() { [ "$(qv_sway_reported_outputs)" = "$1" ]; }
+qv_sway_output_count_is() { [ "$(qv_sway_reported_outputs | grep -c .)" = "$1" ]; }
 
 # qv_sway_run COMMAND...: runs COMMAND as a client of the session, in the foreground.
 qv_sway_run() { "${QV_SWAY_ENV[@]}" "$@"; }
@@ -154,6 +183,20 @@ qv_sway_pictures_shown() {
     done
 }
 
+# The same on labwc, through QV_DESKTOP_PIXELS: the points qv_sway_picture_at looks at, of
+# every output at its place in the desktop.
+qv_sway_points_shown() {
+    local n=0 name x y w h m=$((QV_SWAY_MARKER / 2)) points=() expected=()
+    while IFS=, read -r name x y w h; do
+        n=$((n + 1))
+        points+=("$((x + m)),$((y + m))" "$((x + w - m)),$((y + m))" "$((x + m)),$((y + h - m))"
+            "$((x + w - m)),$((y + h - m))" "$((x + w / 2)),$((y + h / 2))")
+        expected+=("${QV_SWAY_CORNER_COLOURS[@]}" "$(qv_sway_background "$n")")
+    done < <(tr ';' '\n' <<<"$QV_SWAY_OUTPUTS")
+    [ "$(timeout 30 "${QV_SWAY_ENV[@]}" "$QV_DESKTOP_PIXELS" "${points[@]}" 2>/dev/null)" = \
+        "${expected[*]}" ]
+}
+
 # qv_sway_picture_at FILE X Y W H N [MARKER]: whether the W x H area at (X, Y) of the image
 # shows output N's picture: the four corner squares (MARKER pixels in this image, 40 unless
 # given) and the background in the middle.
@@ -185,33 +228,104 @@ qv_sway_layout_in() {
     done < <(tr ';' '\n' <<<"$QV_SWAY_OUTPUTS")
 }
 
+# qv_sway_compositor_version PROGRAM: "sway 1.12", "labwc 0.20.2", from its --version.
+qv_sway_compositor_version() {
+    "${QV_SWAY_INSIDE[@]}" "$1" --version 2>/dev/null |
+        sed -n -e 's/^sway version \([0-9.]*\).*/sway \1/p' -e 's/^labwc \([0-9.]*\).*/labwc \1/p' |
+        head -n 1
+}
+
+# The config of labwc: the window rule that places the program's main window (undecorated,
+# so that its content lies at QV_SWAY_LABWC_WINDOW), and the autostart that shows the pictures.
+qv_sway_labwc_config() {
+    local dir=$1 x y
+    shift
+    IFS=, read -r x y <<<"$QV_SWAY_LABWC_WINDOW"
+    mkdir -p "$dir"
+    cat >"$dir/rc.xml" <<XML
+<?xml version="1.0"?>
+<labwc_config>
+  <windowRules>
+    <windowRule title="Quenvale*" serverDecoration="no">
+      <action name="MoveTo" x="$x" y="$y" />
+    </windowRule>
+  </windowRules>
+</labwc_config>
+XML
+    # One swaybg for all outputs, a client of labwc's that ends with it (its messages in
+    # labwc's log).
+    printf 'exec swaybg %s &\n' "$*" >"$dir/autostart"
+    chmod 755 "$dir"
+    chmod 644 "$dir/rc.xml" "$dir/autostart"
+}
+
 qv_sway_start() {
-    local layout=one scale=1 transform=normal pointer=
+    local layout=one scale=1 transform=normal pointer= compositor=sway
+    QV_SWAY_ROOT=
     while [ $# -gt 0 ]; do
         case $1 in
         --layout) layout=$2; shift 2 ;;
         --scale) scale=$2; shift 2 ;;
         --transform) transform=$2; shift 2 ;;
         --pointer) pointer=$2; shift 2 ;;
+        --root) QV_SWAY_ROOT=$2; shift 2 ;;
+        --compositor) compositor=$2; shift 2 ;;
         *) qv_sway_log "unknown option $1"; return 2 ;;
         esac
     done
     local lines=()
     mapfile -t lines < <(qv_sway_layout "$layout")
     if [ ${#lines[@]} -eq 0 ]; then
-        qv_sway_log "unknown layout '$layout' (one, two, three)"
+        qv_sway_log "unknown layout '$layout' (one, two, three, twin)"
         return 2
     fi
     if [ ${#lines[@]} -lt 2 ] && [ "$scale$transform" != 1normal ]; then
         qv_sway_log "--scale and --transform apply to the second output: use two or three"
         return 2
     fi
+    case $compositor in
+    sway) ;;
+    labwc)
+        if [ "$layout$scale$transform$pointer" != twin1normal ]; then
+            qv_sway_log "labwc makes its own outputs: --layout twin only, no --scale," \
+                "--transform or --pointer"
+            return 2
+        fi
+        if [ ! -x "${QV_DESKTOP_PIXELS:-}" ]; then
+            qv_sway_log "labwc needs QV_DESKTOP_PIXELS (tests/wayland's qv_desktop_pixels)"
+            return 2
+        fi
+        ;;
+    *) qv_sway_log "unknown compositor '$compositor' (sway, labwc)"; return 2 ;;
+    esac
 
     QV_SWAY_USER=
+    QV_SWAY_INSIDE=()
+    if [ -n "$QV_SWAY_ROOT" ]; then
+        # chroot and the root's mounts need root; the compositor runs as a user of its own.
+        if [ "$(id -u)" != 0 ]; then
+            qv_sway_log "the compositor of a root runs as root only (chroot): not run"
+            return 77
+        fi
+        if ! qv_root_ready "$QV_SWAY_ROOT"; then
+            qv_sway_log "the $QV_SWAY_ROOT root is not made: tests/harness/roots.sh make $QV_SWAY_ROOT"
+            return 77
+        fi
+        QV_SWAY_INSIDE=("$QV_ROOTS_SELF" enter "$QV_SWAY_ROOT" --)
+    fi
+    QV_SWAY_COMPOSITOR=$(qv_sway_compositor_version "$compositor")
+    if [ -z "$QV_SWAY_COMPOSITOR" ]; then
+        qv_sway_log "no $compositor${QV_SWAY_ROOT:+ in the $QV_SWAY_ROOT root}"
+        return 77
+    fi
     if [ "$(id -u)" = 0 ]; then
         QV_SWAY_USER=${QV_SWAY_USER_NAME:-qvsway}
         if ! qv_ensure_user "$QV_SWAY_USER"; then
             qv_sway_log "could not make the user $QV_SWAY_USER that sway runs as"
+            return 1
+        fi
+        if [ -n "$QV_SWAY_ROOT" ] && ! qv_root_user "$QV_SWAY_ROOT" "$QV_SWAY_USER"; then
+            qv_sway_log "could not make the user $QV_SWAY_USER in the $QV_SWAY_ROOT root"
             return 1
         fi
     fi
@@ -224,7 +338,7 @@ qv_sway_start() {
 
     # Each output's mode, logical size and place; the pictures in their own pixels.
     local config=$QV_SWAY_DIR/config i mode_w mode_h place lw lh x y pw ph
-    local outputs=() pixels=() first_w=0
+    local outputs=() pixels=() first_w=0 backgrounds=()
     {
         echo "xwayland disable"
         echo "default_border none"
@@ -238,6 +352,8 @@ qv_sway_start() {
     for ((i = 0; i < ${#lines[@]}; ++i)); do
         read -r mode_w mode_h place <<<"${lines[i]}"
         local name=HEADLESS-$((i + 1)) s=1 t=normal
+        # labwc lists (and places from the left) its headless outputs last made first.
+        [ "$compositor" = labwc ] && name=HEADLESS-$((${#lines[@]} - i))
         ((i == 1)) && s=$scale t=$transform
         pw=$mode_w ph=$mode_h
         [[ $t == *90 || $t == *270 ]] && pw=$mode_h ph=$mode_w
@@ -253,6 +369,7 @@ qv_sway_start() {
             return 1
         echo "output $name mode ${mode_w}x$mode_h position $x $y scale $s transform $t" \
             "bg $QV_SWAY_DIR/$name.png stretch" >>"$config"
+        backgrounds+=(-o "$name" -i "$QV_SWAY_DIR/$name.png" -m stretch)
         outputs+=("$name,$x,$y,$lw,$lh")
         pixels+=("$name,$pw,$ph")
     done
@@ -260,22 +377,35 @@ qv_sway_start() {
 
     local user_env=(env -i "PATH=/usr/local/bin:/usr/bin:/bin" "XDG_RUNTIME_DIR=$runtime"
         "HOME=$runtime" "LANG=C.UTF-8")
-    local prefix=()
+    local prefix=() command=(sway --config "$config")
     [ -n "$QV_SWAY_USER" ] && prefix=(runuser -u "$QV_SWAY_USER" --)
+    if [ "$compositor" = labwc ]; then
+        qv_sway_labwc_config "$QV_SWAY_DIR/labwc" "${backgrounds[@]}"
+        command=(labwc --config-dir "$QV_SWAY_DIR/labwc")
+    fi
     # A pixman renderer on the headless backend; no libinput devices, the pointer is virtual.
-    "${prefix[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-        WLR_HEADLESS_OUTPUTS=${#lines[@]} WLR_LIBINPUT_NO_DEVICES=1 \
-        sway --config "$config" >"$QV_SWAY_DIR/sway.log" 2>&1 </dev/null &
+    # From a root, the compositor leads a session of its own, which the stop ends whole.
+    local setsid=()
+    [ -n "$QV_SWAY_ROOT" ] && setsid=(setsid)
+    # sway starts with the first output and makes the others one by one (below): it lists
+    # outputs made together in an order of its own (sway 1.12: the last first), and the
+    # tests know the outputs in the order of their names.
+    local made=${#lines[@]}
+    [ "$compositor" = sway ] && made=1
+    "${setsid[@]}" "${QV_SWAY_INSIDE[@]}" "${prefix[@]}" "${user_env[@]}" WLR_BACKENDS=headless \
+        WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="$made" WLR_LIBINPUT_NO_DEVICES=1 \
+        "${command[@]}" >"$QV_SWAY_DIR/sway.log" 2>&1 </dev/null &
     local sway=$!
     QV_SWAY_PIDS+=("$sway")
-    qv_watchdog qv_kill_and_remove "$QV_SWAY_DIR" "$sway"
+    [ -n "$QV_SWAY_ROOT" ] && QV_SWAY_SID=$sway
+    qv_watchdog qv_sway_kill_and_remove "$QV_SWAY_DIR" "$QV_SWAY_SID" "$sway"
     QV_SWAY_WATCHDOG=$QV_WATCHDOG_PID
 
-    # The compositor's sockets appear in the runtime folder once it listens.
+    # The compositor's sockets appear in the runtime folder once it listens (labwc has no IPC).
     local end=$((SECONDS + QV_SWAY_DEADLINE_S)) display='' ipc=
-    until [ -n "$display" ] && [ -n "$ipc" ]; do
+    until [ -n "$display" ] && { [ "$compositor" = labwc ] || [ -n "$ipc" ]; }; do
         if ! kill -0 "$sway" 2>/dev/null || ((SECONDS >= end)); then
-            qv_sway_log "sway did not start:"
+            qv_sway_log "$QV_SWAY_COMPOSITOR did not start:"
             tail -n 30 "$QV_SWAY_DIR/sway.log" >&2
             return 1
         fi
@@ -286,20 +416,29 @@ qv_sway_start() {
     export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$display SWAYSOCK=$ipc
     QV_SWAY_ENV=("${prefix[@]}" env "XDG_RUNTIME_DIR=$runtime" "WAYLAND_DISPLAY=$display"
         "SWAYSOCK=$ipc")
-    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_answers; then
-        qv_sway_log "sway does not answer on $ipc"
-        return 1
-    fi
-
     local expected
     expected=$(printf '%s\n' "${outputs[@]}")
-    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_outputs_are "$expected"; then
-        qv_sway_log "sway's outputs are not the layout's:"
-        qv_sway_log "expected: ${outputs[*]}"
-        qv_sway_log "reported: $(qv_sway_reported_outputs | tr '\n' ' ')"
-        return 1
+    if [ "$compositor" = sway ]; then
+        if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_answers; then
+            qv_sway_log "sway does not answer on $ipc"
+            return 1
+        fi
+        for ((i = 2; i <= ${#lines[@]}; ++i)); do
+            if ! qv_sway_run swaymsg create_output >/dev/null ||
+                ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_output_count_is "$i"; then
+                break
+            fi
+        done
+        if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_outputs_are "$expected"; then
+            qv_sway_log "sway's outputs are not the layout's:"
+            qv_sway_log "expected: ${outputs[*]}"
+            qv_sway_log "reported: $(qv_sway_reported_outputs | tr '\n' ' ')"
+            return 1
+        fi
     fi
-    export QV_SWAY_LAYOUT=$layout QV_SWAY_USER
+    QV_SWAY_WINDOW_AT=
+    [ "$compositor" = labwc ] && QV_SWAY_WINDOW_AT=$QV_SWAY_LABWC_WINDOW
+    export QV_SWAY_LAYOUT=$layout QV_SWAY_USER QV_SWAY_COMPOSITOR QV_SWAY_ROOT QV_SWAY_WINDOW_AT
     QV_SWAY_OUTPUTS=$(
         IFS=';'
         echo "${outputs[*]}"
@@ -317,8 +456,11 @@ qv_sway_start() {
     export QV_SWAY_OUTPUTS QV_SWAY_PIXELS QV_SWAY_BOX QV_SWAY_COLOURS
 
     # swaybg paints the pictures a moment after the outputs exist.
-    if ! qv_wait "$QV_SWAY_DEADLINE_S" qv_sway_pictures_shown; then
+    local shown=qv_sway_pictures_shown
+    [ "$compositor" = labwc ] && shown=qv_sway_points_shown
+    if ! qv_wait "$QV_SWAY_DEADLINE_S" "$shown"; then
         qv_sway_log "the outputs do not show their pictures"
+        tail -n 10 "$QV_SWAY_DIR/sway.log" >&2
         return 1
     fi
 
@@ -381,6 +523,28 @@ qv_sway_click() {
     qv_sway_move "$1" "$2" && qv_sway_pointer "click ${3:-left}"
 }
 
+# qv_sway_kill_session SID: ends every process of the session SID (a compositor started from
+# a root, and what it started), with a deadline of five seconds before they are killed
+# outright. Nothing for an empty SID, 0 or 1.
+qv_sway_kill_session() {
+    local sid=${1:-}
+    [[ $sid =~ ^[0-9]+$ ]] && ((sid > 1)) || return 0
+    pkill -TERM -s "$sid" 2>/dev/null || true
+    qv_wait 5 qv_sway_session_gone "$sid" || pkill -KILL -s "$sid" 2>/dev/null || true
+    qv_wait 5 qv_sway_session_gone "$sid" || true
+}
+qv_sway_session_gone() { ! pgrep -s "$1" >/dev/null; }
+
+# qv_sway_kill_and_remove DIR SID PID...: the watchdog's cleanup: every PID, the session SID
+# (may be empty), then the folder.
+qv_sway_kill_and_remove() {
+    local dir=$1 sid=$2
+    shift 2
+    [ $# -eq 0 ] || kill "$@" 2>/dev/null || true
+    qv_sway_kill_session "$sid"
+    qv_kill_and_remove "$dir"
+}
+
 # Ends every recorded process by PID (clients first, sway last), waiting for each with a
 # deadline before it is killed outright, then removes the temporary folder.
 qv_sway_stop() {
@@ -392,6 +556,9 @@ qv_sway_stop() {
     fi
     qv_end_all "${QV_SWAY_PIDS[@]}"
     QV_SWAY_PIDS=()
+    # A compositor from a root: what is left of its session (swaybg, say).
+    qv_sway_kill_session "${QV_SWAY_SID:-}"
+    QV_SWAY_SID=
     if [ -n "${QV_SWAY_DIR:-}" ]; then
         rm -rf "$QV_SWAY_DIR"
         QV_SWAY_DIR=
@@ -399,9 +566,18 @@ qv_sway_stop() {
     return 0
 }
 
+# The start as a script's: a compositor that is not there (no root made, not installed)
+# skips the command, with status 77.
+qv_sway_start_or_skip() {
+    local status=0
+    qv_sway_start "$@" || status=$?
+    ((status != 77)) || exit 77
+    return "$status"
+}
+
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     set -u
     qv_harness_main \
-        "$0 [--layout NAME] [--scale F] [--transform T] [--pointer PROGRAM] -- COMMAND..." \
-        qv_sway_start qv_sway_stop qv_sway_run "$@"
+        "$0 [--layout NAME] [--scale F] [--transform T] [--pointer PROGRAM] [--root NAME] [--compositor sway|labwc] -- COMMAND..." \
+        qv_sway_start_or_skip qv_sway_stop qv_sway_run "$@"
 fi

@@ -1,7 +1,9 @@
-// The wlroots capture provider on a real compositor (run inside tests/harness/sway.sh): the
-// monitor table is sway's outputs in its order, and the desktop and monitor grabs show each
-// output's known picture (a background with coloured corner squares) at its place, upright,
-// black where no output is, and a later grab shows what the outputs show then.
+// The wlroots capture provider on a real compositor (run inside tests/harness/sway.sh, on
+// sway or labwc): the grabs go through the protocol the row expects (QV_CAPTURE_PROTOCOL),
+// the monitor table is the compositor's outputs in its order, and the desktop and monitor
+// grabs show each output's known picture (a background with coloured corner squares) at its
+// place, upright, black where no output is; grabs of a still desktop follow one another
+// without waiting for it to change, and a later grab shows what the outputs show then.
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
 #include "platform/linux/capture_provider.h"
@@ -130,6 +132,15 @@ protected:
     }
 };
 
+// The protocol is the compositor's choice as much as the program's: a row that meant to prove
+// one protocol must not pass through the other.
+TEST_F(WaylandCapture, GrabsGoThroughTheExpectedProtocol) {
+    const char* expected = std::getenv("QV_CAPTURE_PROTOCOL");
+    ASSERT_NE(expected, nullptr) << "QV_CAPTURE_PROTOCOL names the protocol the row proves";
+    ASSERT_NE(platform::wayland::captureProtocol(), nullptr);
+    EXPECT_STREQ(platform::wayland::captureProtocol(), expected);
+}
+
 TEST_F(WaylandCapture, MonitorTableIsTheOutputsInOrder) {
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
     ASSERT_FALSE(outputs.empty()) << "run inside tests/harness/sway.sh (QV_SWAY_* are not set)";
@@ -200,9 +211,25 @@ TEST_F(WaylandCapture, GrabsAtOtherDepthsConvert) {
     EXPECT_EQ(view16.pixel(outputs[0].w / 2, outputs[0].h / 2), word);
 }
 
-// Each output keeps its screen-copy buffer from one grab to the next: a later grab must show
-// what the output shows then, not what the buffer held before.
+// Nothing changes on the outputs between these grabs: each must come at the compositor's next
+// frame, not wait for the picture to change (as a kept capture session's later frames may).
+TEST_F(WaylandCapture, GrabsOfAStillDesktopFollowOneAnother) {
+    const std::vector<ExpectedOutput> outputs = expectedOutputs();
+    ASSERT_FALSE(outputs.empty());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const BmpImage bmp = grabMonitor(table.monitorTable[0]);
+        const testbmp::BmpView view(bmp);
+        ASSERT_TRUE(view.hasHeaders());
+        EXPECT_EQ(view.pixel(outputs[0].w / 2, outputs[0].h / 2), outputs[0].colour);
+    }
+}
+
+// Each output keeps its buffer from one grab to the next: a later grab must show what the
+// output shows then, not what the buffer held before.
 TEST_F(WaylandCapture, LaterGrabsShowTheNewPicture) {
+    if (std::getenv("SWAYSOCK") == nullptr || *std::getenv("SWAYSOCK") == 0)
+        GTEST_SKIP() << "the background is changed through sway's IPC, which labwc lacks";
     const std::vector<ExpectedOutput> outputs = expectedOutputs();
     ASSERT_FALSE(outputs.empty());
     const ExpectedOutput& first = outputs[0];

@@ -2,8 +2,8 @@
 # `quenvale --capture`, the capture trigger that a compositor's key binding runs where no
 # global hotkey exists: the running program hides its window, grabs its selection without
 # the window in the way and shows the window again with the grab, paused; also while a
-# message box is open. Arguments: sway.sh's options (a layout "two": output 1 at 0,0, where
-# the window lies).
+# message box is open; the grabs go through the protocol the row expects. Arguments: sway.sh's
+# options (a layout "two": output 1 at 0,0, where the window lies).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_session "$@"
 readonly GREEN=00FF00 CYAN=00FFFF YELLOW=FFFF00
@@ -26,6 +26,7 @@ capture
 e2e_check "quenvale --capture returns 0 while the program runs" [ $? -eq 0 ]
 e2e_expect_pixel "the capture shows the whole desktop at the origin" "$E2E_WIN" 100 100 $GREEN
 e2e_check "the window is back after the capture" [ -n "$(e2e_find_window '^Quenvale - ')" ]
+e2e_expect_capture_protocol
 
 # The grab has the desktop where the window was, not the window itself.
 e2e_save_as "$out/capture.png"

@@ -8,7 +8,8 @@
 #
 # Environment (set by tests/e2e/wayland/CMakeLists.txt): those of ../linux/lib.sh, and
 # QV_SWAY (tests/harness/sway.sh), QV_POINTER (qv_virtual_pointer), QV_PROBE
-# (qv_wayland_probe).
+# (qv_wayland_probe), QV_CAPTURE_PROTOCOL (the protocol the program's grabs must go through
+# on this row's sway).
 source "$(dirname "${BASH_SOURCE[0]}")/../linux/lib.sh"
 source "$QV_SWAY"
 
@@ -16,16 +17,26 @@ source "$QV_SWAY"
 e2e_on_exit qv_sway_stop
 E2E_MENU_LOOK=
 
-# e2e_session OPTIONS...: the private sway (qv_sway_start's options) with the virtual
-# pointer, and the program's places: a home and an output folder the session's user owns,
-# a browser that only records the address it is given.
+# e2e_session OPTIONS...: the private sway (qv_sway_start's options: --root forky for sway
+# 1.12) with the virtual pointer, and the program's places: a home and an output folder the
+# session's user owns, a browser that only records the address it is given. The program
+# says which protocol its grabs go through (QUENVALE_DEBUG). A root that is not made skips
+# the test (status 77).
 e2e_session() {
     e2e_step "the sway session: $*"
     chmod 755 "$E2E_DIR"
-    qv_sway_start --pointer "$QV_POINTER" "$@" || e2e_fail "no sway session"
+    e2e_start_desktop "the sway session" qv_sway_start --pointer "$QV_POINTER" "$@"
+    e2e_step "$QV_SWAY_COMPOSITOR"
     unset DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME
     qv_sway_user_dir "$E2E_DIR/home" "$E2E_DIR/out"
-    e2e_wayland_clients
+    e2e_wayland_clients QUENVALE_DEBUG=1
+}
+
+# e2e_expect_capture_protocol: the program's first grab went through QV_CAPTURE_PROTOCOL.
+e2e_expect_capture_protocol() {
+    local line="quenvale: the wlroots capture copies the outputs through $QV_CAPTURE_PROTOCOL"
+    e2e_check "the grabs go through $QV_CAPTURE_PROTOCOL on $QV_SWAY_COMPOSITOR" \
+        grep -qxF "$line" "$E2E_APP_LOG"
 }
 
 e2e_monitor_count() { tr ';' '\n' <<<"$QV_SWAY_OUTPUTS" | grep -c .; }
