@@ -288,11 +288,15 @@ SCRIPT
 
 # e2e_start_desktop WHAT COMMAND...: starts a test's desktop with a harness's start function
 # (qv_gnome_start, qv_kde_start, qv_sway_start); a desktop that needs a root that is not made
-# (status 77) skips the test, any other failure fails it.
+# (status 77) skips the test, unless QUENVALE_ROOTS_REQUIRED=1 (scripts/test, once it made
+# the roots) says that it must run; any other failure fails it.
 e2e_start_desktop() {
     local what=$1 status=0
     shift
     "$@" || status=$?
+    if ((status == 77)) && [ "${QUENVALE_ROOTS_REQUIRED:-0}" = 1 ]; then
+        e2e_fail "no $what: its root is not made, and scripts/test made the roots"
+    fi
     if ((status == 77)); then
         e2e_log "skipped: $what needs a root that is not made (tests/harness/roots.sh make NAME)"
         exit 77

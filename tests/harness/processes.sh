@@ -111,7 +111,13 @@ qv_harness_main() {
     trap "$stop" EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
-    "$start" "${options[@]}" || exit 1
+    # A desktop whose root is not made skips (77), unless scripts/test made the roots.
+    local status=0
+    "$start" "${options[@]}" || status=$?
+    if ((status == 77)) && [ "${QUENVALE_ROOTS_REQUIRED:-0}" != 1 ]; then
+        exit 77
+    fi
+    ((status == 0)) || exit 1
     "$run" "$@"
     exit $?
 }

@@ -28,6 +28,8 @@ make_root="tests/harness/roots.sh make $QV_SUITE"
 # report a skip as a failure.
 skip() {
     printf '%s: skipped: %s\n' "${E2E_NAME:-$(basename "$0" .sh)}" "$*" >&2
+    # scripts/test made the roots: their absence is a failure there.
+    [ "${QUENVALE_ROOTS_REQUIRED:-0}" = 1 ] && exit 1
     exit 77
 }
 if [ "$(id -u)" != 0 ]; then
