@@ -2,7 +2,7 @@
 #include "platform/linux/linux_session.h"
 
 #include "platform/common/entry.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/portal/global_shortcuts.h"
 #include "platform/portal/host_registry.h"
 #include "platform/portal/portal_capture.h"

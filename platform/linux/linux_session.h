@@ -2,7 +2,7 @@
 // the display offers, which display server the program talks to and who captures (X11, the
 // wlroots screen copy, or the desktop portal with PipeWire: GNOME, KDE), then makes the Qt
 // application and every provider of that session as its members, installs their tables in
-// the seams (platform/linux/capture_provider.h), and on its end takes them out and ends them
+// the seams (platform/providers/capture_provider.h), and on its end takes them out and ends them
 // in the reverse order. No provider installs itself or replaces another.
 //
 // In order, where the session has them:

@@ -5,7 +5,7 @@
 // portal's Activated signal for it is a press of the hotkey.
 #pragma once
 
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "platform/portal/portal_capture.h"
 
 #include "capture/bitmap_info.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/pipewire/stream_consumer.h"
 #include "platform/pixels/block_compose.h"
 #include "platform/pixels/pixel_formats.h"

@@ -4,7 +4,7 @@
 // stream.
 #pragma once
 
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 #include <QString>
 

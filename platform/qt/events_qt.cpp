@@ -7,7 +7,7 @@
 // checked ones), because an X screenshot cannot be read back as text.
 #include "platform/common/backend.h"
 #include "platform/common/entry.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/native_window_qt.h"
 #include "platform/qt/widgets_qt.h"

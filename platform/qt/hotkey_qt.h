@@ -1,7 +1,7 @@
 // The global hotkey of an X11 session, for the session's hotkey table.
 #pragma once
 
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 namespace platform::qt {
 

@@ -2,7 +2,7 @@
 // its description, title, showing and hiding, sizes, the controls' geometry, visibility and
 // label text, and the scroll bars' range and thumb.
 #include "platform/common/backend.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/qt/device_pixels_qt.h"
 #include "platform/qt/label_font_qt.h"
 #include "platform/qt/native_window_qt.h"

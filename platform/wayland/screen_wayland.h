@@ -6,7 +6,7 @@
 // the formats and the placing (wayland_connection.h).
 #pragma once
 
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 // answered on the backend's X connection (x11_connection.h). Plain functions, so that a
 // program choosing among screen providers at run time can hold them in its table;
 // seam_x11.cpp binds them to platform/screen.h where X11 is the only provider, and the
-// Linux program installs their table (platform/linux/capture_provider.h) on an X11 session.
+// Linux program installs their table (platform/providers/capture_provider.h) on an X11 session.
 #pragma once
 
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/screen.h"
 
 #include <cstdint>

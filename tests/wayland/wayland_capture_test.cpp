@@ -6,7 +6,7 @@
 // without waiting for it to change, and a later grab shows what the outputs show then.
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/wayland/screen_wayland.h"
 #include "tests/capture/bmp_reading.h"
 

@@ -1,6 +1,6 @@
 // The installed provider tables, and the screen seam of platform/screen.h passed on to the
 // capture table.
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 namespace platform::session {
 

@@ -2,7 +2,7 @@
 // of the session: X key grabs on X11; on a compositor without a global-shortcut service
 // nothing can be registered, which the core reports to the user as it does a taken key.
 #include "platform/common/backend.h"
-#include "platform/linux/capture_provider.h"
+#include "platform/providers/capture_provider.h"
 
 namespace platform::backend {
 

@@ -1,8 +1,9 @@
 // The Linux program's capture side, chosen at run time: one table for the screen (monitors,
-// depth, the copy of an area) and one for the global hotkey, each filled once at start-up by
-// the provider that fits the session (X11 or a wlroots Wayland compositor). The seam's
-// functions (platform/screen.h, the hotkey primitives of platform/common/backend.h) go
-// through them, so one binary serves both kinds of session; the core never knows which.
+// depth, the copy of an area) and one for the global hotkey, each filled by the provider
+// that fits the session (X11, a wlroots Wayland compositor, the desktop portal) and installed
+// once by the session above them (platform/linux). The seam's functions (platform/screen.h,
+// the hotkey primitives of platform/common/backend.h) go through them, so one binary serves
+// every kind of session; the core never knows which.
 #pragma once
 
 #include "platform/screen.h"
