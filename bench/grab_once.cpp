@@ -8,8 +8,8 @@
 //     grab_once OUT.bmp [ROUNDS]
 #include "capture/monitor_table.h"
 #include "capture/screen_grab.h"
-#include "platform/providers/capture_provider.h"
 #include "platform/linux/session_choice.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/wayland/screen_wayland.h"
 #include "platform/x11/screen_x11.h"
 

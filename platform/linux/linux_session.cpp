@@ -2,10 +2,10 @@
 #include "platform/linux/linux_session.h"
 
 #include "platform/common/entry.h"
-#include "platform/providers/capture_provider.h"
 #include "platform/portal/global_shortcuts.h"
 #include "platform/portal/host_registry.h"
 #include "platform/portal/portal_capture.h"
+#include "platform/providers/capture_provider.h"
 #include "platform/qt/capture_trigger_qt.h"
 #include "platform/qt/hotkey_qt.h"
 #include "platform/qt/native_window_qt.h"

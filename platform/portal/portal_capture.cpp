@@ -2,7 +2,6 @@
 #include "platform/portal/portal_capture.h"
 
 #include "capture/bitmap_info.h"
-#include "platform/providers/capture_provider.h"
 #include "platform/pipewire/stream_consumer.h"
 #include "platform/pixels/block_compose.h"
 #include "platform/pixels/pixel_formats.h"
@@ -11,6 +10,7 @@
 #include "platform/portal/screencast_portal.h"
 #include "platform/portal/stream_placement.h"
 #include "platform/portal/window_animation.h"
+#include "platform/providers/capture_provider.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
